@@ -1,0 +1,134 @@
+#pragma once
+
+#include "model/MyCollection.h"
+#include "model/Published.h"
+
+#include <QString>
+#include <cstdint>
+
+enum TTriState : std::uint8_t { tsUnknown = 0, tsTrue = 1, tsFalse = 2 };
+enum TSortType : std::uint8_t { stCountry = 0, stPort = 1, stRating = 2 };
+
+inline constexpr const char* TTriStateNames[] = {"tsUnknown", "tsTrue", "tsFalse"};
+inline constexpr const char* TSortTypeNames[] = {"stCountry", "stPort", "stRating"};
+
+// The text that belongs to a tri-state value, or "?" for a byte outside the enumeration.
+QString TriStateToText(TTriState value, const QString& unknownText, const QString& trueText,
+                       const QString& falseText);
+
+// One public HTTP proxy: address, country, results of its last check and its rank.
+class TProxtData : public TMyCollectionItem {
+public:
+    TProxtData() = default;
+
+    void Assign(const TMyCollectionItem& source) override;
+
+    double Rank() const { return FRank; }
+    const QString& Country() const { return FCountry; }
+    const QString& CountryCode() const { return FCountryCode; }
+    const QString& IP() const { return FIP; }
+    int Port() const { return FPort; }
+    void* GUILink() const { return FGUILink; }
+    TTriState Alive() const { return FAlive; }
+    TTriState Elite() const { return FElite; }
+    TTriState Tranparent() const { return FTranparent; }
+    TTriState Anonymous() const { return FAnonymous; }
+    TTriState Botnet() const { return FBotnet; }
+    TTriState HttpPost() const { return FHttpPost; }
+    TTriState HttpGet() const { return FHttpGet; }
+    long double Speed() const { return FSpeed; }
+    long double Ping() const { return FPing; }
+    TTriState HttpsGet() const { return FHttpsGet; }
+    TTriState HttpsPost() const { return FHttpsPost; }
+    bool Tested() const { return FTested; }
+
+    void SetRank(double value) { FRank = value; }
+    void SetCountry(const QString& value) { FCountry = value; }
+    void SetCountryCode(const QString& value) { FCountryCode = value; }
+    void SetIP(const QString& value);
+    void SetPort(int value);
+    void SetGUILink(void* value) { FGUILink = value; }
+    void SetAlive(TTriState value) { FAlive = value; }
+    void SetElite(TTriState value) { FElite = value; }
+    void SetTranparent(TTriState value) { FTranparent = value; }
+    void SetAnonymous(TTriState value) { FAnonymous = value; }
+    void SetBotnet(TTriState value) { FBotnet = value; }
+    void SetHttpPost(TTriState value) { FHttpPost = value; }
+    void SetHttpGet(TTriState value) { FHttpGet = value; }
+    void SetSpeed(long double value) { FSpeed = value; }
+    void SetPing(long double value) { FPing = value; }
+    void SetHttpsGet(TTriState value) { FHttpsGet = value; }
+    void SetHttpsPost(TTriState value) { FHttpsPost = value; }
+    // false also forgets every test result.
+    void SetTested(bool value);
+
+    bool DataCompleat() const;
+    void MakeRank(long double MaxSpeedPoints, long double MaxPingPoints,
+                  long double SpeedPerPoint, long double PingPerPoint, long double MinSpeed,
+                  long double MinPing);
+
+    QString AsString() const;
+    QString TypeAsString() const;
+    QString TypeAsStringEng() const;
+    QString SpeedAsString() const;
+    QString PingAsString() const;
+
+    static const TPublishedClass& Published();
+
+private:
+    template <class Words> QString TypeText(const Words& words) const;
+
+    double FRank = 0;
+    QString FCountry;
+    QString FCountryCode;
+    QString FIP;
+    int FPort = 0;
+    void* FGUILink = nullptr;
+    TTriState FAlive = tsUnknown;
+    TTriState FElite = tsUnknown;
+    TTriState FTranparent = tsUnknown;
+    TTriState FAnonymous = tsUnknown;
+    TTriState FBotnet = tsUnknown;
+    TTriState FHttpPost = tsUnknown;
+    TTriState FHttpGet = tsUnknown;
+    long double FSpeed = -1;
+    long double FPing = -1;
+    TTriState FHttpsGet = tsUnknown;
+    TTriState FHttpsPost = tsUnknown;
+    bool FTested = false;
+};
+
+class TCountryDatabase;
+
+// The owning, sortable list of proxy records.
+class TProxyCollection : public TMyCollection {
+public:
+    TProxyCollection();
+    ~TProxyCollection() override;
+
+    TProxtData* Add() { return static_cast<TProxtData*>(AddItem()); }
+    TProxtData* Add(const QString& Country, const QString& Code, double Rank, const QString& IP,
+                    int Port);
+    TProxtData* Insert(int index) { return static_cast<TProxtData*>(InsertItem(index)); }
+    TProxtData* Items(int index) const { return static_cast<TProxtData*>(GetItem(index)); }
+
+    void Sort(TSortType sortType);
+    using TMyCollection::Sort;
+    int Compare(const TMyCollectionItem* item1, const TMyCollectionItem* item2) const override;
+
+    // The duplicate test: only while NoDuplicates is set.
+    bool ContainsProxy(const QString& ip, int port) const;
+
+    bool NoDuplicates() const { return FNoDuplicates; }
+    void SetNoDuplicates(bool value) { FNoDuplicates = value; }
+    TSortType SortType() const { return FSortType; }
+
+    static const TPublishedClass& Published();
+
+protected:
+    std::unique_ptr<TMyCollectionItem> NewItem() const override;
+
+private:
+    bool FNoDuplicates = false;
+    TSortType FSortType = stCountry;
+};

@@ -1,0 +1,4 @@
+#include "platform/Exception.h"
+
+Exception::Exception(QString message)
+    : FMessage(std::move(message)), FUtf8(FMessage.toStdString()) {}

@@ -1,0 +1,5 @@
+#include "model/ProxyList.h"
+
+#include <gtest/gtest.h>
+
+TEST(Collection, Placeholder) { SUCCEED(); }
