@@ -8,7 +8,9 @@ void TMyCollectionItem::Assign(const TMyCollectionItem&) {
     throw EConvertError(QStringLiteral("Cannot assign to a collection item"));
 }
 
-bool TMyCollectionItem::IsEqul(const TMyCollectionItem*) const { return false; }
+bool TMyCollectionItem::IsEqul(const TMyCollectionItem*) const {
+    return false;
+}
 
 static void RequireCollection(const TMyCollection* collection) {
     if (!collection)
@@ -38,9 +40,13 @@ TMyCollectionItem* TMyCollection::GetItem(int index) const {
     return FItems[size_t(index)].get();
 }
 
-TMyCollectionItem* TMyCollection::GetLast() const { return GetItem(Count() - 1); }
+TMyCollectionItem* TMyCollection::GetLast() const {
+    return GetItem(Count() - 1);
+}
 
-TMyCollectionItem* TMyCollection::AddItem() { return InsertItem(Count()); }
+TMyCollectionItem* TMyCollection::AddItem() {
+    return InsertItem(Count());
+}
 
 TMyCollectionItem* TMyCollection::InsertItem(int index) {
     if (index < 0 || index > Count())
@@ -85,8 +91,7 @@ void TMyCollection::Clear() {
 }
 
 void TMyCollection::Move(int currentIndex, int newIndex) {
-    if (currentIndex == newIndex)
-        return;
+    if (currentIndex == newIndex) return;
     CheckIndex(currentIndex);
     CheckIndex(newIndex);
     auto first = FItems.begin();
@@ -98,16 +103,14 @@ void TMyCollection::Move(int currentIndex, int newIndex) {
 }
 
 void TMyCollection::Assign(const TMyCollection& source) {
-    if (&source == this)
-        return;
+    if (&source == this) return;
     Clear();
     for (const auto& item : source.FItems)
         AddItem()->Assign(*item);
 }
 
 void TMyCollection::Sort() {
-    if (Count() > 1)
-        QuickSort(0, Count() - 1);
+    if (Count() > 1) QuickSort(0, Count() - 1);
 }
 
 // The classic quicksort of the platform's lists. The pivot is tracked by index and the item
@@ -137,15 +140,18 @@ void TMyCollection::QuickSort(int left, int right) {
                 --j;
             }
         } while (i <= j);
-        if (left < j)
-            QuickSort(left, j);
+        if (left < j) QuickSort(left, j);
         left = i;
     } while (i < right);
 }
 
-bool TKSCollectionFilter::FilterOK(const TMyCollectionItem*) const { throw EAbstractError(); }
+bool TKSCollectionFilter::FilterOK(const TMyCollectionItem*) const {
+    throw EAbstractError();
+}
 
-void TKSCollectionFilter::Assign(const TKSCollectionFilter& source) { FActive = source.FActive; }
+void TKSCollectionFilter::Assign(const TKSCollectionFilter& source) {
+    FActive = source.FActive;
+}
 
 void TKSCollectionFilter::LinkCollection(TMyCollection* collection) {
     FCollection = collection;
@@ -158,16 +164,13 @@ TMyCollectionItem* TKSCollectionFilter::First() {
 }
 
 TMyCollectionItem* TKSCollectionFilter::Next() {
-    if (!FCollection)
-        return nullptr;
+    if (!FCollection) return nullptr;
     while (FIndex < FCollection->Count()) {
         ++FIndex;
-        if (FIndex >= FCollection->Count())
-            break;
+        if (FIndex >= FCollection->Count()) break;
         TMyCollectionItem* item = FCollection->GetItem(FIndex);
         const bool passes = FilterOK(item);
-        if (passes || !FActive)
-            return item;
+        if (passes || !FActive) return item;
     }
     FIndex = FCollection->Count();
     return nullptr;

@@ -4,12 +4,13 @@ namespace {
 
 const QString kAny = QStringLiteral("any");
 
-bool IsAny(const QString& criterion) { return criterion.compare(kAny, Qt::CaseInsensitive) == 0; }
+bool IsAny(const QString& criterion) {
+    return criterion.compare(kAny, Qt::CaseInsensitive) == 0;
+}
 
 // An empty criterion accepts everything; an empty value is never found.
 bool Contains(const QString& criterion, const QString& value) {
-    if (criterion.isEmpty())
-        return true;
+    if (criterion.isEmpty()) return true;
     return !value.isEmpty() && criterion.toLower().contains(value.toLower());
 }
 
@@ -34,8 +35,7 @@ TProxyFilter::TProxyFilter() {
 void TProxyFilter::Assign(const TKSCollectionFilter& source) {
     TKSCollectionFilter::Assign(source);
     const auto* s = dynamic_cast<const TProxyFilter*>(&source);
-    if (!s)
-        return;
+    if (!s) return;
     SetCountry(s->Country());
     SetPort(s->Port());
     SetProxyType(s->ProxyType());
@@ -48,23 +48,17 @@ void TProxyFilter::Assign(const TKSCollectionFilter& source) {
 
 bool TProxyFilter::FilterOK(const TMyCollectionItem* item) const {
     const auto* r = dynamic_cast<const TProxtData*>(item);
-    if (!r)
-        return false;
-    if (!IsAny(FCountry) && !Contains(FCountry, r->CountryCode()))
-        return false;
-    if (!IsAny(FPort) && QString::number(r->Port()) != FPort)
-        return false;
+    if (!r) return false;
+    if (!IsAny(FCountry) && !Contains(FCountry, r->CountryCode())) return false;
+    if (!IsAny(FPort) && QString::number(r->Port()) != FPort) return false;
     if (!TriStateOK(FBotNetProxy, r->Botnet()) || !TriStateOK(FHttpsPost, r->HttpsPost()) ||
         !TriStateOK(FHttpPost, r->HttpPost()))
         return false;
-    if (FMaxPing != 0 && r->Ping() >= 0 && !(r->Ping() < FMaxPing))
-        return false;
-    if (FMiniSpeed != 0 && r->Speed() >= 0 && !(r->Speed() / 1024 > FMiniSpeed))
-        return false;
+    if (FMaxPing != 0 && r->Ping() >= 0 && !(r->Ping() < FMaxPing)) return false;
+    if (FMiniSpeed != 0 && r->Speed() >= 0 && !(r->Speed() / 1024 > FMiniSpeed)) return false;
     if (!IsAny(FProxyType)) {
         const QString type = r->TypeAsStringEng();
-        if (type != QLatin1String("-") && !Contains(FProxyType, type))
-            return false;
+        if (type != QLatin1String("-") && !Contains(FProxyType, type)) return false;
     }
     return true;
 }
@@ -81,8 +75,7 @@ const TPublishedClass& TProxyFilter::Published() {
                                                     TTriStateNames),
         Ord<T, &T::HttpsPost, &T::SetHttpsPost>("HttpsPost", TPropKind::Enumeration,
                                                 TTriStateNames),
-        Ord<T, &T::HttpPost, &T::SetHttpPost>("HttpPost", TPropKind::Enumeration,
-                                              TTriStateNames),
+        Ord<T, &T::HttpPost, &T::SetHttpPost>("HttpPost", TPropKind::Enumeration, TTriStateNames),
         Float<T, &T::MaxPing, &T::SetMaxPing>("MaxPing"),
         Float<T, &T::MiniSpeed, &T::SetMiniSpeed>("MiniSpeed"),
     };

@@ -20,14 +20,17 @@ QString TriStateToText(TTriState value, const QString& unknownText, const QStrin
 
 // ---- TProxtData ----
 
-void TProxtData::SetIP(const QString& value) { FIP = value; }
+void TProxtData::SetIP(const QString& value) {
+    FIP = value;
+}
 
-void TProxtData::SetPort(int value) { FPort = value; }
+void TProxtData::SetPort(int value) {
+    FPort = value;
+}
 
 void TProxtData::SetTested(bool value) {
     FTested = value;
-    if (value)
-        return;
+    if (value) return;
     for (TTriState* field : {&FAlive, &FTranparent, &FAnonymous, &FElite, &FBotnet, &FHttpGet,
                              &FHttpPost, &FHttpsGet, &FHttpsPost})
         *field = tsUnknown;
@@ -63,56 +66,48 @@ void TProxtData::Assign(const TMyCollectionItem& source) {
 bool TProxtData::DataCompleat() const {
     for (TTriState v :
          {FAlive, FTranparent, FAnonymous, FElite, FBotnet, FHttpGet, FHttpPost, FHttpsGet})
-        if (v == tsUnknown)
-            return false;
+        if (v == tsUnknown) return false;
     return true;
 }
 
 namespace {
 // A division that fails (by zero, or to no finite number) counts as no points.
 long double Points(long double numerator, long double divisor) {
-    if (divisor == 0)
-        return 0;
+    if (divisor == 0) return 0;
     const long double q = numerator / divisor;
     return std::isfinite(q) ? q : 0;
 }
 } // namespace
 
 void TProxtData::MakeRank(long double /*MaxSpeedPoints*/, long double MaxPingPoints,
-                          long double SpeedPerPoint, long double PingPerPoint,
-                          long double MinSpeed, long double MinPing) {
+                          long double SpeedPerPoint, long double PingPerPoint, long double MinSpeed,
+                          long double MinPing) {
     const long double speedPoints = FSpeed > 0 ? Points(FSpeed - MinSpeed, SpeedPerPoint) : 0;
     long double pingPoints = 0;
     if (FPing > 0 && PingPerPoint != 0) {
         const long double q = (FPing - MinPing) / PingPerPoint;
-        if (std::isfinite(q))
-            pingPoints = MaxPingPoints - q;
+        if (std::isfinite(q)) pingPoints = MaxPingPoints - q;
     }
     const long double postBonus = FHttpPost == tsTrue ? 10 : 0;
     const long double httpsBonus = FHttpsPost == tsTrue ? 10 : 0;
     const long double sum = speedPoints + pingPoints + postBonus + httpsBonus;
     const long double truncated = std::truncl(sum);
-    const long long t = std::isfinite(truncated) && std::fabs(truncated) < 9.2e18L
-                            ? (long long)truncated
-                            : 0;
+    const long long t =
+        std::isfinite(truncated) && std::fabs(truncated) < 9.2e18L ? (long long)truncated : 0;
     const long long r = (t / 5) * 5;
     FRank = double((long double)r / 20);
 }
 
 QString TProxtData::AsString() const {
-    if (FIP.isEmpty())
-        return QString();
+    if (FIP.isEmpty()) return QString();
     return FIP + u':' + QString::number(FPort);
 }
 
 template <class Words> QString TProxtData::TypeText(const Words& words) const {
     QString text;
-    if (FTranparent == tsTrue)
-        text = words[0];
-    if (FAnonymous == tsTrue)
-        text = words[1];
-    if (FElite == tsTrue)
-        text = words[2];
+    if (FTranparent == tsTrue) text = words[0];
+    if (FAnonymous == tsTrue) text = words[1];
+    if (FElite == tsTrue) text = words[2];
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
@@ -129,16 +124,14 @@ QString TProxtData::TypeAsStringEng() const {
 }
 
 QString TProxtData::SpeedAsString() const {
-    if (!(FSpeed > -1))
-        return QStringLiteral("-");
+    if (!(FSpeed > -1)) return QStringLiteral("-");
     // Kilobytes per second rounded to four decimals first, then shown with two.
     const long double kb = std::roundl(FSpeed / 1024 * 10000) / 10000;
     return fmt::Grouped2(kb);
 }
 
 QString TProxtData::PingAsString() const {
-    if (!(FPing > -1))
-        return QStringLiteral("-");
+    if (!(FPing > -1)) return QStringLiteral("-");
     return fmt::General(FPing, 15);
 }
 
@@ -159,10 +152,8 @@ const TPublishedClass& TProxtData::Published() {
         Ord<T, &T::Elite, &T::SetElite>("Elite", TPropKind::Enumeration, TTriStateNames),
         Ord<T, &T::Botnet, &T::SetBotnet>("Botnet", TPropKind::Enumeration, TTriStateNames),
         Ord<T, &T::HttpGet, &T::SetHttpGet>("HttpGet", TPropKind::Enumeration, TTriStateNames),
-        Ord<T, &T::HttpPost, &T::SetHttpPost>("HttpPost", TPropKind::Enumeration,
-                                              TTriStateNames),
-        Ord<T, &T::HttpsGet, &T::SetHttpsGet>("HttpsGet", TPropKind::Enumeration,
-                                              TTriStateNames),
+        Ord<T, &T::HttpPost, &T::SetHttpPost>("HttpPost", TPropKind::Enumeration, TTriStateNames),
+        Ord<T, &T::HttpsGet, &T::SetHttpsGet>("HttpsGet", TPropKind::Enumeration, TTriStateNames),
         Ord<T, &T::HttpsPost, &T::SetHttpsPost>("HttpsPost", TPropKind::Enumeration,
                                                 TTriStateNames),
         Float<T, &T::Speed, &T::SetSpeed>("Speed"),
@@ -181,7 +172,9 @@ const TPublishedClass& TProxtData::Published() {
 // ---- TProxyCollection ----
 
 TProxyCollection::TProxyCollection() = default;
-TProxyCollection::~TProxyCollection() { Clear(); }
+TProxyCollection::~TProxyCollection() {
+    Clear();
+}
 
 std::unique_ptr<TMyCollectionItem> TProxyCollection::NewItem() const {
     return std::make_unique<TProxtData>();
@@ -221,12 +214,10 @@ int TProxyCollection::Compare(const TMyCollectionItem* item1,
 }
 
 bool TProxyCollection::ContainsProxy(const QString& ip, int port) const {
-    if (!FNoDuplicates)
-        return false;
+    if (!FNoDuplicates) return false;
     for (int i = 0; i < Count(); ++i) {
         const TProxtData* item = Items(i);
-        if (item->Port() == port && item->IP() == ip)
-            return true;
+        if (item->Port() == port && item->IP() == ip) return true;
     }
     return false;
 }

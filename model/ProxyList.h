@@ -63,9 +63,8 @@ public:
     void SetTested(bool value);
 
     bool DataCompleat() const;
-    void MakeRank(long double MaxSpeedPoints, long double MaxPingPoints,
-                  long double SpeedPerPoint, long double PingPerPoint, long double MinSpeed,
-                  long double MinPing);
+    void MakeRank(long double MaxSpeedPoints, long double MaxPingPoints, long double SpeedPerPoint,
+                  long double PingPerPoint, long double MinSpeed, long double MinPing);
 
     QString AsString() const;
     QString TypeAsString() const;

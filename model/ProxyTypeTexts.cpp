@@ -7,7 +7,11 @@ TProxyTypeTexts& Current() {
 }
 } // namespace
 
-const TProxyTypeTexts& ProxyTypeTexts() { return Current(); }
+const TProxyTypeTexts& ProxyTypeTexts() {
+    return Current();
+}
 
 // Set on the main thread at start-up and on a language change, before any reader runs.
-void SetProxyTypeTexts(const TProxyTypeTexts& texts) { Current() = texts; }
+void SetProxyTypeTexts(const TProxyTypeTexts& texts) {
+    Current() = texts;
+}

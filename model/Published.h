@@ -7,15 +7,15 @@
 // file walks these tables instead of asking each object for its properties one by one.
 
 enum class TPropKind {
-    Integer,     // 32-bit signed
-    Boolean,     // stored as true/false tags
-    Enumeration, // stored by name
-    Float,       // stored as 80-bit extended
-    Text,        // UTF-16 text
+    Integer,      // 32-bit signed
+    Boolean,      // stored as true/false tags
+    Enumeration,  // stored by name
+    Float,        // stored as 80-bit extended
+    Text,         // UTF-16 text
     ReadOnlyText, // computed text, never stored
-    Object,      // owned object: its properties are stored with dotted names
-    Collection,  // owned list of records
-    Strings,     // owned string list ("Name.Strings")
+    Object,       // owned object: its properties are stored with dotted names
+    Collection,   // owned list of records
+    Strings,      // owned string list ("Name.Strings")
 };
 
 struct TPublishedClass;
@@ -50,8 +50,7 @@ struct TPublishedClass {
 
     const TPublishedProp* Find(QStringView name) const {
         for (const TPublishedProp& p : Props)
-            if (name == QLatin1String(p.Name))
-                return &p;
+            if (name == QLatin1String(p.Name)) return &p;
         return nullptr;
     }
 };
@@ -75,8 +74,7 @@ constexpr TPublishedProp Ord(const char* name, TPropKind kind,
     };
 }
 
-template <class T, auto Get, auto Set>
-constexpr TPublishedProp Float(const char* name) {
+template <class T, auto Get, auto Set> constexpr TPublishedProp Float(const char* name) {
     return TPublishedProp{
         .Name = name,
         .Kind = TPropKind::Float,
@@ -85,8 +83,7 @@ constexpr TPublishedProp Float(const char* name) {
     };
 }
 
-template <class T, auto Get, auto Set>
-constexpr TPublishedProp Text(const char* name) {
+template <class T, auto Get, auto Set> constexpr TPublishedProp Text(const char* name) {
     return TPublishedProp{
         .Name = name,
         .Kind = TPropKind::Text,
@@ -95,8 +92,7 @@ constexpr TPublishedProp Text(const char* name) {
     };
 }
 
-template <class T, auto Get>
-constexpr TPublishedProp ReadOnly(const char* name) {
+template <class T, auto Get> constexpr TPublishedProp ReadOnly(const char* name) {
     return TPublishedProp{
         .Name = name,
         .Kind = TPropKind::ReadOnlyText,
@@ -110,9 +106,7 @@ constexpr TPublishedProp Owned(const char* name, TPropKind kind, const TPublishe
         .Name = name,
         .Kind = kind,
         .GetObject =
-            [](const void* o) {
-                return (void*)(const_cast<T*>(static_cast<const T*>(o))->*Get)();
-            },
+            [](const void* o) { return (void*)(const_cast<T*>(static_cast<const T*>(o))->*Get)(); },
         .ObjectClass = cls,
     };
 }

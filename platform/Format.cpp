@@ -30,9 +30,13 @@ private:
 };
 } // namespace
 
-QChar ThousandSeparator() { return QChar(gThousandSeparator.load()); }
+QChar ThousandSeparator() {
+    return QChar(gThousandSeparator.load());
+}
 
-void SetThousandSeparator(QChar separator) { gThousandSeparator = separator.unicode(); }
+void SetThousandSeparator(QChar separator) {
+    gThousandSeparator = separator.unicode();
+}
 
 void UseSessionThousandSeparator() {
     const QString group = QLocale::system().groupSeparator();
@@ -40,17 +44,14 @@ void UseSessionThousandSeparator() {
 }
 
 QString General(long double value, int precision) {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     char buf[64];
     CNumericScope scope;
     std::snprintf(buf, sizeof buf, "%.*Lg", precision, value);
     QString text = QString::fromLatin1(buf);
     const qsizetype e = text.indexOf(u'e');
-    if (e < 0)
-        return text;
+    if (e < 0) return text;
     // "1e-05" -> "1E-5", "1e+20" -> "1E20"
     QString mantissa = text.left(e);
     const int exponent = text.mid(e + 1).toInt();
@@ -82,8 +83,7 @@ int ToInt(const QString& text) {
         value = ok ? t.mid(2).toInt(&ok, 16) : 0;
     else
         value = ok ? t.toInt(&ok, 10) : 0;
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
 }
 
@@ -91,12 +91,10 @@ long double ToFloat(const QString& text) {
     const QByteArray bytes = text.trimmed().toLatin1();
     char* end = nullptr;
     long double value = 0;
-    if (!bytes.isEmpty())
-        value = strtold_l(bytes.constData(), &end, CLocale());
-    if (bytes.isEmpty() || end != bytes.constData() + bytes.size() ||
-        bytes.contains(',') || std::isnan(value) || std::isinf(value))
-        throw EConvertError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (!bytes.isEmpty()) value = strtold_l(bytes.constData(), &end, CLocale());
+    if (bytes.isEmpty() || end != bytes.constData() + bytes.size() || bytes.contains(',') ||
+        std::isnan(value) || std::isinf(value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return value;
 }
 
