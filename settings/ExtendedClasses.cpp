@@ -1,0 +1,701 @@
+#include "settings/ExtendedClasses.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <zlib.h>
+
+// The stream stores floats as the x87 80-bit format and integers little-endian; on this
+// platform both are the machine's own, so values are copied byte for byte.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the 80-bit extended format");
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the stream is little-endian");
+
+namespace {
+
+enum TValueTag : unsigned char {
+    vaNull = 0x00,
+    vaList = 0x01,
+    vaInt8 = 0x02,
+    vaInt16 = 0x03,
+    vaInt32 = 0x04,
+    vaExtended = 0x05,
+    vaString = 0x06,
+    vaIdent = 0x07,
+    vaFalse = 0x08,
+    vaTrue = 0x09,
+    vaLString = 0x0C,
+    vaCollection = 0x0E,
+    vaWString = 0x12,
+    vaInt64 = 0x13,
+    vaUTF8String = 0x14,
+    vaDouble = 0x15,
+};
+
+constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
+constexpr const char* kBooleanNames[] = {"False", "True"};
+
+QString StreamReadError() { return QStringLiteral("Stream read error"); }
+QString InvalidStreamFormat() { return QStringLiteral("Invalid stream format"); }
+QString InvalidPropertyValue() { return QStringLiteral("Invalid property value"); }
+
+bool IsObjectKind(TPropKind kind) {
+    return kind == TPropKind::Object || kind == TPropKind::Collection ||
+           kind == TPropKind::Strings;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+// Names in the stream match the published names regardless of ASCII case.
+bool SameName(QByteArrayView stored, const char* name) {
+    for (char c : stored) {
+        if (*name == 0 || AsciiLower(c) != AsciiLower(*name)) return false;
+        ++name;
+    }
+    return *name == 0;
+}
+
+// An enumeration out of its range cannot be named; it is stored as its first value.
+const char* EnumName(const TPublishedProp& prop, int ordinal) {
+    if (prop.Kind == TPropKind::Boolean) return kBooleanNames[ordinal != 0];
+    return ordinal >= 0 && size_t(ordinal) < prop.EnumNames.size() ? prop.EnumNames[ordinal]
+                                                                    : prop.EnumNames[0];
+}
+
+// ---- writer ----
+
+class TWriter {
+public:
+    explicit TWriter(std::string& out) : FOut(out) {}
+
+    void Component(const TPublishedClass& cls, const void* object, const QString& name) {
+        Raw(kSignature, sizeof kSignature);
+        ShortStr(std::string_view(cls.ClassName));
+        ShortStr(name.toUtf8());
+        Props(cls, object, {});
+        Byte(vaNull);
+        Byte(vaNull); // no child components
+    }
+
+private:
+    void Byte(unsigned char b) { FOut.push_back(char(b)); }
+    void Raw(const void* data, size_t n) { FOut.append(static_cast<const char*>(data), n); }
+    template <class T> void LittleEndian(T v) { Raw(&v, sizeof v); }
+
+    void ShortStr(std::string_view s) {
+        const size_t n = std::min<size_t>(s.size(), 255);
+        Byte(static_cast<unsigned char>(n));
+        Raw(s.data(), n);
+    }
+    void ShortStr(const QByteArray& s) { ShortStr(std::string_view(s.constData(), s.size())); }
+
+    void Name(std::string_view prefix, const char* name) {
+        const size_t nameLen = std::strlen(name);
+        const size_t n = std::min<size_t>(prefix.size() + nameLen, 255);
+        Byte(static_cast<unsigned char>(n));
+        Raw(prefix.data(), std::min(prefix.size(), n));
+        if (n > prefix.size()) Raw(name, n - prefix.size());
+    }
+
+    void Integer(int v) {
+        if (v >= -128 && v <= 127) {
+            Byte(vaInt8);
+            LittleEndian(std::int8_t(v));
+        } else if (v >= -32768 && v <= 32767) {
+            Byte(vaInt16);
+            LittleEndian(std::int16_t(v));
+        } else {
+            Byte(vaInt32);
+            LittleEndian(std::int32_t(v));
+        }
+    }
+
+    void Float(long double v) {
+        Byte(vaExtended);
+        unsigned char bytes[10];
+        stream::ToExtended(v, bytes);
+        Raw(bytes, sizeof bytes);
+    }
+
+    void Ident(const char* name) {
+        Byte(vaIdent);
+        ShortStr(std::string_view(name));
+    }
+
+    void Text(QStringView s);
+    void Utf8(QStringView s, size_t utf8Len);
+    void Props(const TPublishedClass& cls, const void* object, std::string_view prefix);
+    void Prop(const TPublishedProp& prop, const void* object, std::string_view prefix);
+    void Collection(const TPublishedProp& prop, const void* object, std::string_view prefix);
+    void Strings(const TPublishedProp& prop, const void* object, std::string_view prefix);
+
+    static std::string Dotted(std::string_view prefix, const char* name) {
+        return std::string(prefix).append(name).append(1, '.');
+    }
+
+    std::string& FOut;
+};
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// UTF-8 length of a UTF-16 text; a lone surrogate becomes U+FFFD (3 bytes).
+size_t Utf8Length(QStringView s) {
+    size_t n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else
+            n += 3;
+    }
+    return n;
+}
+
+// The smallest form: 8-bit tags for ASCII, UTF-8 while it is shorter than UTF-16.
+void TWriter::Text(QStringView s) {
+    const size_t w = size_t(s.size());
+    const size_t u = Utf8Length(s);
+    if (u >= 2 * w) {
+        Byte(vaWString);
+        LittleEndian(std::uint32_t(w));
+        Raw(s.utf16(), 2 * w);
+    } else if (u == w) { // every unit is ASCII
+        if (u <= 255) {
+            Byte(vaString);
+            Byte(static_cast<unsigned char>(u));
+        } else {
+            Byte(vaLString);
+            LittleEndian(std::uint32_t(u));
+        }
+        for (QChar c : s) FOut.push_back(char(c.unicode()));
+    } else {
+        Byte(vaUTF8String);
+        LittleEndian(std::uint32_t(u));
+        Utf8(s, u);
+    }
+}
+
+void TWriter::Utf8(QStringView s, size_t utf8Len) {
+    const size_t start = FOut.size();
+    FOut.resize(start + utf8Len);
+    auto* p = reinterpret_cast<unsigned char*>(FOut.data() + start);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (c < 0x80) {
+            *p++ = (unsigned char)c;
+        } else if (c < 0x800) {
+            *p++ = (unsigned char)(0xC0 | (c >> 6));
+            *p++ = (unsigned char)(0x80 | (c & 0x3F));
+        } else if (IsHighSurrogate(char16_t(c)) && i + 1 < s.size() &&
+                   IsLowSurrogate(s[i + 1].unicode())) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i].unicode() - 0xDC00);
+            *p++ = (unsigned char)(0xF0 | (c >> 18));
+            *p++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
+            *p++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            *p++ = (unsigned char)(0x80 | (c & 0x3F));
+        } else {
+            if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+            *p++ = (unsigned char)(0xE0 | (c >> 12));
+            *p++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            *p++ = (unsigned char)(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+void TWriter::Props(const TPublishedClass& cls, const void* object, std::string_view prefix) {
+    for (const TPublishedProp& prop : cls.Props) Prop(prop, object, prefix);
+}
+
+// Integers, Booleans and enumerations always; floats unless 0; texts unless empty.
+void TWriter::Prop(const TPublishedProp& prop, const void* object, std::string_view prefix) {
+    switch (prop.Kind) {
+    case TPropKind::Integer:
+        Name(prefix, prop.Name);
+        Integer(prop.GetOrd(object));
+        break;
+    case TPropKind::Boolean:
+        Name(prefix, prop.Name);
+        Byte(prop.GetOrd(object) ? vaTrue : vaFalse);
+        break;
+    case TPropKind::Enumeration:
+        Name(prefix, prop.Name);
+        Ident(EnumName(prop, prop.GetOrd(object)));
+        break;
+    case TPropKind::Float:
+        if (const long double v = prop.GetFloat(object); v != 0) {
+            Name(prefix, prop.Name);
+            Float(v);
+        }
+        break;
+    case TPropKind::Text:
+        if (const QString v = prop.GetText(object); !v.isEmpty()) {
+            Name(prefix, prop.Name);
+            Text(v);
+        }
+        break;
+    case TPropKind::ReadOnlyText:
+        break;
+    case TPropKind::Object:
+        Props(*prop.ObjectClass, prop.GetObject(object), Dotted(prefix, prop.Name));
+        break;
+    case TPropKind::Collection:
+        Collection(prop, object, prefix);
+        break;
+    case TPropKind::Strings:
+        Strings(prop, object, prefix);
+        break;
+    }
+}
+
+// The list's own properties as dotted entries, then its records, each as a list.
+void TWriter::Collection(const TPublishedProp& prop, const void* object,
+                         std::string_view prefix) {
+    const TPublishedClass& cls = *prop.ObjectClass;
+    const void* list = prop.GetObject(object);
+    Props(cls, list, Dotted(prefix, prop.Name));
+    Name(prefix, prop.Name);
+    Byte(vaCollection);
+    const int count = cls.Count(list);
+    for (int i = 0; i < count; ++i) {
+        Byte(vaList);
+        Props(*cls.ItemClass, cls.Item(list, i), {});
+        Byte(vaNull);
+    }
+    Byte(vaNull);
+}
+
+void TWriter::Strings(const TPublishedProp& prop, const void* object, std::string_view prefix) {
+    const auto& lines = *static_cast<const QStringList*>(prop.GetObject(object));
+    if (lines.isEmpty()) return;
+    Name(Dotted(prefix, prop.Name), "Strings");
+    Byte(vaList);
+    for (const QString& line : lines) Text(line);
+    Byte(vaNull);
+}
+
+// ---- reader ----
+
+class TReader {
+public:
+    TReader(QByteArrayView data, TStreamObserver* observer)
+        : FPos(reinterpret_cast<const unsigned char*>(data.data())), FEnd(FPos + data.size()),
+          FObserver(observer) {}
+
+    void Component(const TPublishedClass& cls, void* object, QString& componentName);
+
+private:
+    struct TTarget {
+        void* Object;
+        const TPublishedClass* Class; // none for a string list
+        bool IsStrings;
+    };
+
+    void Need(quint64 n) const {
+        if (quint64(FEnd - FPos) < n) throw EReadError(StreamReadError());
+    }
+    unsigned char Byte() {
+        Need(1);
+        return *FPos++;
+    }
+    template <class T> T LittleEndian() {
+        Need(sizeof(T));
+        T v;
+        std::memcpy(&v, FPos, sizeof v);
+        FPos += sizeof v;
+        return v;
+    }
+    const char* Take(quint64 n) {
+        Need(n);
+        const char* p = reinterpret_cast<const char*>(FPos);
+        FPos += n;
+        return p;
+    }
+    QByteArrayView ShortStr() {
+        const unsigned char n = Byte();
+        return QByteArrayView(Take(n), n);
+    }
+    unsigned char PeekTag() {
+        Need(1);
+        return *FPos;
+    }
+    bool EndOfList() { return PeekTag() == vaNull; }
+    void ExpectTag(unsigned char tag) {
+        if (Byte() != tag) throw EReadError(InvalidPropertyValue());
+    }
+
+    static bool IsIntegerTag(unsigned char tag) { return tag >= vaInt8 && tag <= vaInt32; }
+    int IntegerOfTag(unsigned char tag);
+    int ReadInteger() { return IntegerOfTag(Byte()); }
+    long double ReadFloat();
+    QString ReadText();
+    QByteArrayView ReadIdent();
+    int ReadOrdinal(const TPublishedProp& prop);
+
+    const TPublishedProp* Find(const TPublishedClass& cls, QByteArrayView name);
+    void ReadProperty(void* object, const TPublishedClass& cls, const QString& owner);
+    void ApplyPath(TTarget target, QByteArrayView path);
+    void ReadValue(void* object, const TPublishedProp& prop, QByteArrayView path);
+    void ReadCollection(void* list, const TPublishedClass& cls, QByteArrayView path);
+    void ReadStrings(QStringList& lines, QByteArrayView path);
+    void Notify(QByteArrayView path, const TPublishedProp& prop, TStreamValue value) {
+        if (FObserver) FObserver->Value(path, prop, value);
+    }
+
+    const unsigned char* FPos;
+    const unsigned char* FEnd;
+    TStreamObserver* FObserver;
+    // Records repeat their order, so the property after the last one found is tried first.
+    const TPublishedClass* FLastClass = nullptr;
+    size_t FLastIndex = 0;
+};
+
+[[noreturn]] void PropertyError(QByteArrayView name) {
+    throw EReadError(QStringLiteral("Property %1 does not exist").arg(QString::fromUtf8(name)));
+}
+
+void TReader::Component(const TPublishedClass& cls, void* object, QString& componentName) {
+    if (std::memcmp(Take(sizeof kSignature), kSignature, sizeof kSignature) != 0)
+        throw EReadError(InvalidStreamFormat());
+    ShortStr(); // the stored class name: the given object is filled whatever it names
+    componentName = QString::fromUtf8(ShortStr());
+    const QString owner =
+        componentName.isEmpty() ? QString::fromLatin1(cls.ClassName) : componentName;
+    while (!EndOfList()) ReadProperty(object, cls, owner);
+    Byte();
+    if (Byte() != vaNull) // child components: this program never writes any
+        throw EReadError(InvalidStreamFormat());
+}
+
+int TReader::IntegerOfTag(unsigned char tag) {
+    switch (tag) {
+    case vaInt8:
+        return LittleEndian<std::int8_t>();
+    case vaInt16:
+        return LittleEndian<std::int16_t>();
+    case vaInt32:
+        return LittleEndian<std::int32_t>();
+    }
+    throw EReadError(InvalidPropertyValue());
+}
+
+long double TReader::ReadFloat() {
+    const unsigned char tag = Byte();
+    switch (tag) {
+    case vaExtended:
+        return stream::FromExtended(reinterpret_cast<const unsigned char*>(Take(10)));
+    case vaDouble:
+        return LittleEndian<double>();
+    case vaInt64:
+        return (long double)LittleEndian<std::int64_t>();
+    }
+    return IntegerOfTag(tag);
+}
+
+// 8-bit texts beyond ASCII are taken as Latin-1.
+QString TReader::ReadText() {
+    switch (Byte()) {
+    case vaString: {
+        const unsigned char n = Byte();
+        return QString::fromLatin1(Take(n), n);
+    }
+    case vaLString: {
+        const auto n = LittleEndian<std::uint32_t>();
+        return QString::fromLatin1(Take(n), n);
+    }
+    case vaUTF8String: {
+        const auto n = LittleEndian<std::uint32_t>();
+        return QString::fromUtf8(Take(n), n);
+    }
+    case vaWString: {
+        const auto n = LittleEndian<std::uint32_t>();
+        const char* units = Take(2 * quint64(n));
+        QString s(qsizetype(n), Qt::Uninitialized);
+        std::memcpy(s.data(), units, 2 * size_t(n));
+        return s;
+    }
+    }
+    throw EReadError(InvalidPropertyValue());
+}
+
+QByteArrayView TReader::ReadIdent() {
+    switch (Byte()) {
+    case vaIdent:
+        return ShortStr();
+    case vaFalse:
+        return kBooleanNames[0];
+    case vaTrue:
+        return kBooleanNames[1];
+    }
+    throw EReadError(InvalidPropertyValue());
+}
+
+// Booleans and enumerations by name, in any ASCII case.
+int TReader::ReadOrdinal(const TPublishedProp& prop) {
+    const QByteArrayView ident = ReadIdent();
+    const std::span<const char* const> names =
+        prop.Kind == TPropKind::Boolean ? std::span<const char* const>(kBooleanNames)
+                                        : prop.EnumNames;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (SameName(ident, names[i])) return int(i);
+    throw EReadError(InvalidPropertyValue());
+}
+
+const TPublishedProp* TReader::Find(const TPublishedClass& cls, QByteArrayView name) {
+    const size_t next = FLastIndex + 1;
+    if (FLastClass == &cls && next < cls.Props.size() && SameName(name, cls.Props[next].Name)) {
+        FLastIndex = next;
+        return &cls.Props[next];
+    }
+    for (size_t i = 0; i < cls.Props.size(); ++i)
+        if (SameName(name, cls.Props[i].Name)) {
+            FLastClass = &cls;
+            FLastIndex = i;
+            return &cls.Props[i];
+        }
+    return nullptr;
+}
+
+// Any failure while a property is applied names the object and the property.
+void TReader::ReadProperty(void* object, const TPublishedClass& cls, const QString& owner) {
+    const QByteArrayView path = ShortStr();
+    try {
+        ApplyPath({object, &cls, false}, path);
+    } catch (const Exception& e) {
+        throw EReadError(QStringLiteral("Error reading %1.%2: %3")
+                             .arg(owner, QString::fromUtf8(path), e.Message()));
+    }
+}
+
+// Every dotted part but the last leads into an owned object.
+void TReader::ApplyPath(TTarget target, QByteArrayView path) {
+    for (;;) {
+        const qsizetype dot = path.indexOf('.');
+        const QByteArrayView part = dot < 0 ? path : path.first(dot);
+        if (dot < 0 && target.IsStrings) {
+            if (!SameName(part, "Strings")) PropertyError(part);
+            return ReadStrings(*static_cast<QStringList*>(target.Object), path);
+        }
+        const TPublishedProp* prop = target.Class ? Find(*target.Class, part) : nullptr;
+        if (dot < 0) {
+            if (!prop) PropertyError(part);
+            return ReadValue(target.Object, *prop, path);
+        }
+        if (!prop || !IsObjectKind(prop->Kind)) PropertyError(part);
+        target = {prop->GetObject(target.Object), prop->ObjectClass,
+                  prop->Kind == TPropKind::Strings};
+        path = path.sliced(dot + 1);
+    }
+}
+
+void TReader::ReadValue(void* object, const TPublishedProp& prop, QByteArrayView path) {
+    TStreamValue v;
+    switch (prop.Kind) {
+    case TPropKind::Integer:
+        v.Ord = ReadInteger();
+        prop.SetOrd(object, v.Ord);
+        break;
+    case TPropKind::Boolean:
+    case TPropKind::Enumeration:
+        v.Ord = ReadOrdinal(prop);
+        prop.SetOrd(object, v.Ord);
+        break;
+    case TPropKind::Float:
+        v.Float = ReadFloat();
+        prop.SetFloat(object, v.Float);
+        break;
+    case TPropKind::Text:
+        v.Text = ReadText();
+        prop.SetText(object, v.Text);
+        break;
+    case TPropKind::Collection:
+        ExpectTag(vaCollection);
+        return ReadCollection(prop.GetObject(object), *prop.ObjectClass, path);
+    case TPropKind::ReadOnlyText:
+        throw EReadError(QStringLiteral("Property is read-only"));
+    case TPropKind::Object:
+    case TPropKind::Strings:
+        throw EReadError(InvalidPropertyValue());
+    }
+    Notify(path, prop, std::move(v));
+}
+
+// A non-empty stored list replaces the records; an empty one leaves them alone.
+void TReader::ReadCollection(void* list, const TPublishedClass& cls, QByteArrayView path) {
+    if (!EndOfList()) cls.Clear(list);
+    if (FObserver) FObserver->CollectionBegin(path);
+    const QString itemClass = QString::fromLatin1(cls.ItemClass->ClassName);
+    while (!EndOfList()) {
+        if (IsIntegerTag(PeekTag())) ReadInteger(); // an optional item index
+        void* item = cls.Add(list);
+        ExpectTag(vaList);
+        if (FObserver) FObserver->ItemBegin();
+        while (!EndOfList()) ReadProperty(item, *cls.ItemClass, itemClass);
+        Byte();
+        if (FObserver) FObserver->ItemEnd();
+    }
+    Byte();
+    if (FObserver) FObserver->CollectionEnd();
+}
+
+void TReader::ReadStrings(QStringList& lines, QByteArrayView path) {
+    ExpectTag(vaList);
+    QStringList read;
+    while (!EndOfList()) read.append(ReadText());
+    Byte();
+    lines = read;
+    if (FObserver) FObserver->Strings(path, read);
+}
+
+// ---- zlib ----
+
+class TInflater {
+public:
+    TInflater() {
+        if (inflateInit(&FStream) != Z_OK) throw EDecompressionError(Message(Z_MEM_ERROR));
+    }
+    ~TInflater() { inflateEnd(&FStream); }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+
+    QByteArray Run(QIODevice& input, qsizetype maxSize);
+
+private:
+    QString Message(int code) const {
+        return QStringLiteral("Decompression error: %1")
+            .arg(QString::fromLatin1(FStream.msg ? FStream.msg : zError(code)));
+    }
+    static QString TooLarge(qsizetype maxSize) {
+        const qsizetype mib = 1024 * 1024;
+        return maxSize % mib == 0
+                   ? QStringLiteral("Decompression error: data larger than %1 MiB").arg(maxSize / mib)
+                   : QStringLiteral("Decompression error: data larger than %1 bytes").arg(maxSize);
+    }
+    void Refill(QIODevice& input);
+
+    z_stream FStream{};
+    char FInput[64 * 1024];
+};
+
+void TInflater::Refill(QIODevice& input) {
+    const qint64 n = input.read(FInput, sizeof FInput);
+    if (n < 0) throw EFileError(input.errorString());
+    if (n == 0) throw EDecompressionError(QStringLiteral("Decompression error: unexpected end of data"));
+    FStream.next_in = reinterpret_cast<Bytef*>(FInput);
+    FStream.avail_in = uInt(n);
+}
+
+// The output may grow to one byte past the cap, which is how an oversize stream shows.
+QByteArray TInflater::Run(QIODevice& input, qsizetype maxSize) {
+    QByteArray out;
+    qsizetype produced = 0;
+    for (;;) {
+        if (FStream.avail_in == 0) Refill(input);
+        if (produced == out.size()) {
+            if (out.size() > maxSize) throw EDecompressionError(TooLarge(maxSize));
+            out.resize(std::min<qsizetype>(std::max<qsizetype>(out.size() * 2, 64 * 1024),
+                                           maxSize + 1));
+        }
+        FStream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        FStream.avail_out = uInt(out.size() - produced);
+        const int rc = inflate(&FStream, Z_NO_FLUSH);
+        produced = out.size() - FStream.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(Message(rc));
+    }
+    if (produced > maxSize) throw EDecompressionError(TooLarge(maxSize));
+    out.resize(produced);
+    return out;
+}
+
+QString FileMessage(const char* what, const QString& fileName, const QString& reason) {
+    return QStringLiteral("Cannot %1 file \"%2\". %3")
+        .arg(QLatin1String(what), QDir::toNativeSeparators(fileName), reason);
+}
+
+} // namespace
+
+namespace stream {
+
+void ToExtended(long double value, unsigned char out[10]) { std::memcpy(out, &value, 10); }
+
+long double FromExtended(const unsigned char in[10]) {
+    long double value = 0; // clears the padding beyond the ten bytes
+    std::memcpy(&value, in, 10);
+    return value;
+}
+
+QByteArray Write(const TPublishedClass& cls, const void* object, const QString& componentName) {
+    std::string out;
+    out.reserve(64 * 1024);
+    TWriter(out).Component(cls, object, componentName);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+void Read(QByteArrayView data, const TPublishedClass& cls, void* object, QString& componentName,
+          TStreamObserver* observer) {
+    TReader(data, observer).Component(cls, object, componentName);
+}
+
+QByteArray Compress(QByteArrayView data) {
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), 9);
+    if (rc != Z_OK)
+        throw EStreamError(QStringLiteral("Compression error: %1").arg(zError(rc)));
+    out.resize(qsizetype(size));
+    return out;
+}
+
+QByteArray Inflate(QIODevice& input, qsizetype maxSize) {
+    return TInflater().Run(input, maxSize);
+}
+
+QByteArray Inflate(QByteArrayView data, qsizetype maxSize) {
+    QByteArray raw = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::ReadOnly);
+    return Inflate(buffer, maxSize);
+}
+
+} // namespace stream
+
+// ---- TSaveLoadComponent ----
+
+QByteArray TSaveLoadComponent::SaveToStream() const {
+    return stream::Write(PublishedClass(), PublishedObject(), FName);
+}
+
+void TSaveLoadComponent::LoadFromStream(QByteArrayView data, TStreamObserver* observer) {
+    // PublishedObject() is `this`, and this call is not const.
+    stream::Read(data, PublishedClass(), const_cast<void*>(PublishedObject()), FName, observer);
+}
+
+// A temporary file beside the target, synced and renamed over it: never half a file.
+void TSaveLoadComponent::SaveToFile(const QString& FileName, std::uint16_t /*EncryptKey*/) {
+    const QByteArray data = stream::Compress(SaveToStream());
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileError(FileMessage("create", FileName, file.errorString()));
+    if (file.write(data) != data.size() || !file.commit())
+        throw EFileError(FileMessage("write", FileName, file.errorString()));
+}
+
+void TSaveLoadComponent::LoadFromFile(const QString& FileName, std::uint16_t /*EncryptKey*/) {
+    QFile file(FileName);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(FileMessage("open", FileName, file.errorString()));
+    LoadFromStream(stream::Inflate(file));
+}
