@@ -1,9 +1,21 @@
 #include "model/ProxyList.h"
 
+#include "country/CountryDatabase.h"
+#include "model/DelimitedText.h"
 #include "model/ProxyTypeTexts.h"
+#include "model/Warning.h"
+#include "platform/Exception.h"
 #include "platform/Format.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <cmath>
+#include <vector>
 
 QString TriStateToText(TTriState value, const QString& unknownText, const QString& trueText,
                        const QString& falseText) {
@@ -20,12 +32,17 @@ QString TriStateToText(TTriState value, const QString& unknownText, const QStrin
 
 // ---- TProxtData ----
 
+// Address and port are the duplicate index's key: the owning list re-files the record.
 void TProxtData::SetIP(const QString& value) {
+    if (FIndexList) FIndexList->UnindexProxy(this);
     FIP = value;
+    if (FIndexList) FIndexList->IndexProxy(this);
 }
 
 void TProxtData::SetPort(int value) {
+    if (FIndexList) FIndexList->UnindexProxy(this);
     FPort = value;
+    if (FIndexList) FIndexList->IndexProxy(this);
 }
 
 void TProxtData::SetTested(bool value) {
@@ -182,12 +199,22 @@ std::unique_ptr<TMyCollectionItem> TProxyCollection::NewItem() const {
 
 TProxtData* TProxyCollection::Add(const QString& Country, const QString& Code, double Rank,
                                   const QString& IP, int Port) {
-    TProxtData* item = Add();
+    // Filed once with its final key rather than once per setter.
+    FIndexSuspended = true;
+    TProxtData* item;
+    try {
+        item = Add();
+    } catch (...) {
+        FIndexSuspended = false;
+        throw;
+    }
+    FIndexSuspended = false;
     item->SetCountry(Country);
     item->SetCountryCode(Code);
     item->SetRank(Rank);
-    item->SetIP(IP);
-    item->SetPort(Port);
+    item->FIP = IP;
+    item->FPort = Port;
+    IndexProxy(item);
     return item;
 }
 
@@ -213,13 +240,354 @@ int TProxyCollection::Compare(const TMyCollectionItem* item1,
     return 0;
 }
 
-bool TProxyCollection::ContainsProxy(const QString& ip, int port) const {
-    if (!FNoDuplicates) return false;
-    for (int i = 0; i < Count(); ++i) {
-        const TProxtData* item = Items(i);
-        if (item->Port() == port && item->IP() == ip) return true;
+// ---- duplicate index ----
+
+size_t TProxyCollection::TDuplicateIndex::Hash(QStringView ip, int port) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ std::uint32_t(port);
+    for (QChar c : ip)
+        h = (h ^ c.unicode()) * 0x100000001b3ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
+void TProxyCollection::TDuplicateIndex::Grow() {
+    std::vector<Slot> old = std::move(FSlots);
+    FSlots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    const size_t mask = FSlots.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.item) continue;
+        size_t i = s.hash & mask;
+        while (FSlots[i].item)
+            i = (i + 1) & mask;
+        FSlots[i] = s;
+    }
+}
+
+void TProxyCollection::TDuplicateIndex::Insert(TProxtData* item) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const size_t mask = FSlots.size() - 1;
+    const size_t h = Hash(item->FIP, item->FPort);
+    size_t i = h & mask;
+    while (FSlots[i].item)
+        i = (i + 1) & mask;
+    FSlots[i] = {h, item};
+    ++FCount;
+}
+
+void TProxyCollection::TDuplicateIndex::Erase(TProxtData* item) {
+    if (FSlots.empty()) return;
+    const size_t mask = FSlots.size() - 1;
+    size_t i = Hash(item->FIP, item->FPort) & mask;
+    while (FSlots[i].item && FSlots[i].item != item)
+        i = (i + 1) & mask;
+    if (!FSlots[i].item) return;
+    // Backward-shift deletion keeps every probe run unbroken without tombstones.
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (!FSlots[j].item) break;
+        const size_t home = FSlots[j].hash & mask;
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!between) {
+            FSlots[i] = FSlots[j];
+            i = j;
+        }
+    }
+    FSlots[i] = Slot{};
+    --FCount;
+}
+
+bool TProxyCollection::TDuplicateIndex::Contains(QStringView ip, int port) const {
+    if (FSlots.empty()) return false;
+    const size_t mask = FSlots.size() - 1;
+    const size_t h = Hash(ip, port);
+    for (size_t i = h & mask; FSlots[i].item; i = (i + 1) & mask) {
+        const TProxtData* p = FSlots[i].item;
+        if (FSlots[i].hash == h && p->FPort == port && p->FIP == ip) return true;
     }
     return false;
+}
+
+void TProxyCollection::TDuplicateIndex::Clear() {
+    FSlots.clear();
+    FCount = 0;
+}
+
+void TProxyCollection::ItemAdded(TMyCollectionItem* item) {
+    auto* proxy = static_cast<TProxtData*>(item);
+    proxy->FIndexList = this;
+    IndexProxy(proxy);
+}
+
+void TProxyCollection::ItemRemoving(TMyCollectionItem* item) {
+    auto* proxy = static_cast<TProxtData*>(item);
+    UnindexProxy(proxy);
+    proxy->FIndexList = nullptr;
+}
+
+void TProxyCollection::IndexProxy(TProxtData* item) {
+    if (!FNoDuplicates || FIndexSuspended || item->FIndexed) return;
+    FIndex.Insert(item);
+    item->FIndexed = true;
+}
+
+void TProxyCollection::UnindexProxy(TProxtData* item) {
+    if (!item->FIndexed) return;
+    FIndex.Erase(item);
+    item->FIndexed = false;
+}
+
+void TProxyCollection::SetNoDuplicates(bool value) {
+    if (value == FNoDuplicates) return;
+    FNoDuplicates = value;
+    FIndex.Clear();
+    for (int i = 0; i < Count(); ++i) {
+        TProxtData* item = Items(i);
+        item->FIndexed = false;
+        IndexProxy(item);
+    }
+}
+
+bool TProxyCollection::ContainsProxy(QStringView ip, int port) const {
+    if (!FNoDuplicates) return false;
+    return FIndex.Contains(ip, port);
+}
+
+// ---- reading texts ----
+
+namespace {
+
+[[noreturn]] void ThrowFileError(const QString& action, const QFileDevice& file) {
+    throw EStreamError(QStringLiteral("Cannot %1 file \"%2\". %3")
+                           .arg(action, file.fileName(), file.errorString()));
+}
+
+// A byte-order mark selects UTF-8 or UTF-16; otherwise the bytes are 8-bit text, read as
+// Latin-1 (or as UTF-8 where the source is known to send it).
+QString DecodeText(const QByteArray& bytes, bool utf8WithoutMark) {
+    if (auto enc = QStringConverter::encodingForData(bytes)) {
+        if (*enc == QStringConverter::Utf8 || *enc == QStringConverter::Utf16LE ||
+            *enc == QStringConverter::Utf16BE) {
+            QStringDecoder decoder(*enc);
+            return decoder.decode(bytes);
+        }
+    }
+    return utf8WithoutMark ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+// CR, LF and CR LF each end a line; a final line break starts no further line.
+std::vector<QStringView> SplitLines(QStringView text) {
+    std::vector<QStringView> lines;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+        lines.push_back(text.mid(start, i - start));
+        if (i < n && text[i++] == u'\r' && i < n && text[i] == u'\n') ++i;
+    }
+    return lines;
+}
+
+// Trims characters of codes 0 to 32 at both ends.
+QString Trim32(QStringView text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 32)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 32)
+        --e;
+    return text.mid(b, e - b).toString();
+}
+
+const QString& Field(const QStringList& fields, qsizetype index) {
+    if (index < 0 || index >= fields.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return fields[index];
+}
+
+bool IsDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+} // namespace
+
+// ---- parsers ----
+
+void TProxyCollection::EnsureCountryDatabase(bool stopOnShutdown) {
+    if (!CountryDB) {
+        CountryDB = std::make_unique<TCountryDatabase>();
+        const QString dir =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        CountryDBThread = std::make_unique<TCountryDatabaseThread>(CountryDB.get(), dir);
+    }
+    // The loader runs at idle priority; meanwhile the user interface keeps being served.
+    while (!CountryDBThread->Finished()) {
+        if (stopOnShutdown && QCoreApplication::closingDown()) return;
+        QCoreApplication::processEvents();
+        CountryDBThread->wait(QDeadlineTimer(5));
+    }
+}
+
+void TProxyCollection::StartWithActiveProxy(TProxtData* ActiveProxy) {
+    if (!ActiveProxy) {
+        Clear();
+        return;
+    }
+    // The record may belong to this list and go with the clearing: keep its values first.
+    const QString country = ActiveProxy->Country();
+    const QString code = ActiveProxy->CountryCode();
+    const double rank = ActiveProxy->Rank();
+    const QString ip = ActiveProxy->IP();
+    const int port = ActiveProxy->Port();
+    Clear();
+    Add(country, code, rank, ip, port);
+}
+
+// A match is a dotted quad, a run of non-digits and a port of 2 to 5 digits. The address is
+// the leading quad and the port the final digit run, whatever the text between them is
+// (a colon, blanks, "@", or the markup of an HTML table).
+void TProxyCollection::AddFoundProxy(QStringView match) {
+    qsizetype ipEnd = 0;
+    int dots = 0;
+    while (ipEnd < match.size()) {
+        const QChar c = match[ipEnd];
+        if (c == u'.' && dots < 3)
+            ++dots;
+        else if (!IsDigit(c))
+            break;
+        ++ipEnd;
+    }
+    qsizetype portStart = match.size();
+    while (portStart > ipEnd && IsDigit(match[portStart - 1]))
+        --portStart;
+    int port = 0;
+    for (qsizetype i = portStart; i < match.size(); ++i)
+        port = port * 10 + (match[i].unicode() - u'0');
+
+    const QStringView ip = match.left(ipEnd);
+    if (ContainsProxy(ip, port)) return;
+    TCountryInfo country;
+    // Without a finished loader (only when the program is closing) the country stays empty.
+    if (CountryDBThread && CountryDBThread->Finished()) country = CountryDB->GetCountryByIp(ip);
+    Add(country.name, country.code, 0, ip.toString(), port);
+}
+
+void TProxyCollection::ParseStream(QIODevice& Stream, TProxtData* ActiveProxy) {
+    EnsureCountryDatabase(true);
+    StartWithActiveProxy(ActiveProxy);
+    // Line breaks are non-digits like any other separator, so the text is searched as read.
+    const QString text = DecodeText(Stream.readAll(), false);
+    // Possessive non-digit run: giving characters back could never let a digit match.
+    static const QRegularExpression pattern = [] {
+        QRegularExpression re(
+            QStringLiteral("\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}[^\\d]++\\d{2,5}"));
+        re.optimize();
+        return re;
+    }();
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext())
+        AddFoundProxy(it.next().capturedView(0));
+}
+
+void TProxyCollection::ParseStreamVIP(QIODevice& Stream, TProxtData* ActiveProxy) {
+    StartWithActiveProxy(ActiveProxy);
+    const QString text = DecodeText(Stream.readAll(), true);
+    const std::vector<QStringView> lines = SplitLines(text);
+
+    QString joined;
+    for (QStringView line : lines) {
+        joined += line;
+        joined += QStringLiteral("\r\n");
+    }
+    if (joined.contains(QStringLiteral("error"), Qt::CaseInsensitive)) {
+        const qsizetype at = joined.indexOf(QStringLiteral("error|"), 0, Qt::CaseInsensitive);
+        if (at >= 0) joined.remove(at, 6);
+        const qsizetype bar = joined.indexOf(u'|');
+        const QString message =
+            Trim32(bar < 0 ? QStringView(joined) : QStringView(joined).left(bar));
+        const QString link =
+            bar < 0 ? QString() : Trim32(QStringView(joined).mid(bar + 1)).left(255);
+        ShowModelWarning(message, link);
+        return;
+    }
+
+    for (QStringView line : lines) {
+        QString record = line.toString();
+        record.replace(u':', u'|');
+        const QStringList fields = SplitDelimited(record, u'|');
+        // A line that cannot be read is skipped; the lines after it still count.
+        if (fields.size() < 5) continue;
+        try {
+            const int port = fmt::ToInt(fields[1]);
+            if (ContainsProxy(fields[0], port)) continue;
+            const double rank = double(fmt::ToFloat(fields[4]) / 2);
+            Add(fields[3], fields[2], rank, fields[0], port);
+        } catch (const EConvertError&) {
+            continue;
+        }
+    }
+}
+
+void TProxyCollection::ParseFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) ThrowFileError(QStringLiteral("open"), file);
+    ParseStream(file, nullptr);
+}
+
+void TProxyCollection::Merge(const TProxyCollection& Data) {
+    struct Values {
+        QString country, code, ip;
+        double rank;
+        int port;
+    };
+    std::vector<Values> values;
+    values.reserve(size_t(Data.Count()));
+    for (int i = 0; i < Data.Count(); ++i) {
+        const TProxtData* p = Data.Items(i);
+        values.push_back({p->Country(), p->CountryCode(), p->IP(), p->Rank(), p->Port()});
+    }
+    Clear();
+    for (const Values& v : values)
+        if (!ContainsProxy(v.ip, v.port)) Add(v.country, v.code, v.rank, v.ip, v.port);
+}
+
+void TProxyCollection::SaveToFile(const QString& FileName) const {
+    QString text;
+    for (int i = 0; i < Count(); ++i) {
+        const TProxtData* p = Items(i);
+        text += JoinDelimited({p->Country(), p->CountryCode(), fmt::General(p->Rank(), 15), p->IP(),
+                               QString::number(p->Port())},
+                              u',');
+        text += QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = text.toLatin1();
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly)) ThrowFileError(QStringLiteral("create"), file);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        ThrowFileError(QStringLiteral("write"), file);
+}
+
+void TProxyCollection::LoadFromFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) ThrowFileError(QStringLiteral("open"), file);
+    LoadFromStream(file);
+}
+
+void TProxyCollection::LoadFromStream(QIODevice& Stream) {
+    EnsureCountryDatabase(false);
+    Clear();
+    const QString text = DecodeText(Stream.readAll(), false);
+    for (QStringView line : SplitLines(text)) {
+        const QStringList fields = SplitDelimited(line, u':');
+        const QString& ip = Field(fields, 0);
+        const int port = fmt::ToInt(Field(fields, 1));
+        if (ContainsProxy(ip, port)) continue;
+        const TCountryInfo country = CountryDB->GetCountryByIp(ip);
+        Add(country.name, country.code, 5, ip, port);
+    }
 }
 
 const TPublishedClass& TProxyCollection::Published() {

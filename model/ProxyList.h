@@ -4,7 +4,13 @@
 #include "model/Published.h"
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TProxyCollection;
 
 enum TTriState : std::uint8_t { tsUnknown = 0, tsTrue = 1, tsFalse = 2 };
 enum TSortType : std::uint8_t { stCountry = 0, stPort = 1, stRating = 2 };
@@ -77,6 +83,10 @@ public:
 private:
     template <class Words> QString TypeText(const Words& words) const;
 
+    friend class TProxyCollection;
+    TProxyCollection* FIndexList = nullptr; // the list whose duplicate index holds this record
+    bool FIndexed = false;
+
     double FRank = 0;
     QString FCountry;
     QString FCountryCode;
@@ -98,8 +108,10 @@ private:
 };
 
 class TCountryDatabase;
+class TCountryDatabaseThread;
 
-// The owning, sortable list of proxy records.
+// The owning, sortable list of proxy records, filled from plain proxy lists and from the
+// proxy-list service's replies.
 class TProxyCollection : public TMyCollection {
 public:
     TProxyCollection();
@@ -115,19 +127,71 @@ public:
     using TMyCollection::Sort;
     int Compare(const TMyCollectionItem* item1, const TMyCollectionItem* item2) const override;
 
-    // The duplicate test: only while NoDuplicates is set.
-    bool ContainsProxy(const QString& ip, int port) const;
+    // Replaces the content by the proxies found in a plain text; ActiveProxy (or none) is
+    // kept as the first record.
+    void ParseStream(QIODevice& Stream, TProxtData* ActiveProxy);
+    // Replaces the content by the records of a proxy-list service reply, or shows the
+    // service's error message through the warning hook.
+    void ParseStreamVIP(QIODevice& Stream, TProxtData* ActiveProxy);
+    void ParseFile(const QString& FileName);
+    // Copies Data's records, without duplicates while NoDuplicates is set.
+    void Merge(const TProxyCollection& Data);
+    // Country, code, rank, IP, port per line, comma-delimited, 8-bit text.
+    void SaveToFile(const QString& FileName) const;
+    // Reads "ip:port" lines; each record gets rank 5 and its country.
+    void LoadFromFile(const QString& FileName);
+    void LoadFromStream(QIODevice& Stream);
+
+    // The duplicate test: only while NoDuplicates is set. Answers from a hash index.
+    bool ContainsProxy(QStringView ip, int port) const;
+    bool ContainsProxy(const QString& ip, int port) const {
+        return ContainsProxy(QStringView(ip), port);
+    }
 
     bool NoDuplicates() const { return FNoDuplicates; }
-    void SetNoDuplicates(bool value) { FNoDuplicates = value; }
+    void SetNoDuplicates(bool value);
     TSortType SortType() const { return FSortType; }
 
     static const TPublishedClass& Published();
 
 protected:
     std::unique_ptr<TMyCollectionItem> NewItem() const override;
+    void ItemAdded(TMyCollectionItem* item) override;
+    void ItemRemoving(TMyCollectionItem* item) override;
 
 private:
+    friend class TProxtData;
+
+    // Open-addressing set of the records by (IP text, port): the duplicate test in O(1).
+    class TDuplicateIndex {
+    public:
+        void Insert(TProxtData* item);
+        void Erase(TProxtData* item);
+        bool Contains(QStringView ip, int port) const;
+        void Clear();
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            TProxtData* item = nullptr; // none: free slot
+        };
+        static size_t Hash(QStringView ip, int port);
+        void Grow();
+        std::vector<Slot> FSlots;
+        size_t FCount = 0;
+    };
+
+    void IndexProxy(TProxtData* item);
+    void UnindexProxy(TProxtData* item);
+    void StartWithActiveProxy(TProxtData* ActiveProxy);
+    void EnsureCountryDatabase(bool stopOnShutdown);
+    void AddFoundProxy(QStringView match);
+
     bool FNoDuplicates = false;
     TSortType FSortType = stCountry;
+    bool FIndexSuspended = false;
+    TDuplicateIndex FIndex;
+    // Declared in this order so the loader thread is joined before its database goes.
+    std::unique_ptr<TCountryDatabase> CountryDB;
+    std::unique_ptr<TCountryDatabaseThread> CountryDBThread;
 };
