@@ -1,0 +1,146 @@
+#include "app/MainFormCode.h"
+
+#include "app/ShutdownSignals.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+#include "settings/ProgramConfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+// Resources of a static library are registered only when asked for by name.
+static void InitAppResources() {
+    Q_INIT_RESOURCE(app);
+}
+
+namespace {
+
+constexpr std::uint16_t kSettingsKey = 0x7A3D;
+const QString kCaption = QStringLiteral("Tollvane Portable - TVN 3.1.0");
+
+QString ServiceBase() {
+    const QByteArray env = qgetenv("TOLLVANE_SERVICE_URL");
+    return env.isEmpty() ? QStringLiteral(TOLLVANE_SERVICE_URL_DEFAULT) : QString::fromUtf8(env);
+}
+
+TMainForm::TWarningPresenter& WarningPresenter() {
+    static TMainForm::TWarningPresenter presenter = [](const QString& message,
+                                                       const QString& link) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tollvane - TVN 3.1.0"), message);
+        if (!link.isEmpty()) box.setInformativeText(link);
+        box.exec();
+    };
+    return presenter;
+}
+
+} // namespace
+
+const QString kFaqLink = ServiceBase() + QStringLiteral("/faq.php");
+
+void TMainForm::SetWarningPresenter(TWarningPresenter presenter) {
+    WarningPresenter() = std::move(presenter);
+}
+
+TMainForm::TMainForm(const QString& configFolder, QWidget* parent)
+    : QWidget(parent), FConfigFolder(configFolder) {
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::ConfigFileName() const {
+    const QString folder =
+        FConfigFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfigFolder;
+    return QDir(folder).filePath(QStringLiteral("config.cfg"));
+}
+
+void TMainForm::FormCreate() {
+    FMainMenuReady = false;
+    InitAppResources();
+    // "." for every number <-> text conversion, whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    fmt::UseSessionThousandSeparator();
+    setWindowTitle(kCaption);
+    std::srand(unsigned(std::time(nullptr)));
+    LoadProgramConfig();
+    CreateTrayIcon();
+    FShutdownSignals = new TShutdownSignals(this);
+    connect(FShutdownSignals, &TShutdownSignals::Requested, this, &TMainForm::ExitClick);
+    // A session manager may end the loop without closing us; shut down in order anyway.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
+    FMainMenuReady = true;
+}
+
+void TMainForm::LoadProgramConfig() {
+    FProgramConfig = std::make_unique<TProgramConfig>();
+    try {
+        FProgramConfig->LoadFromFile(ConfigFileName(), kSettingsKey);
+    } catch (const Exception& e) {
+        KeepUnreadableConfig(e.Message());
+    }
+}
+
+// An unreadable file is kept for the user to inspect and the defaults are used; without
+// this the next save would silently overwrite whatever the file still held.
+void TMainForm::KeepUnreadableConfig(const QString& error) {
+    FProgramConfig = std::make_unique<TProgramConfig>();
+    const QString file = ConfigFileName();
+    const QString kept = file + QStringLiteral(".bad");
+    QFile::remove(kept);
+    const bool renamed = QFile::rename(file, kept);
+    QString message = QStringLiteral("The settings file %1 could not be read (%2). ")
+                          .arg(QDir::toNativeSeparators(file), error);
+    message += renamed ? QStringLiteral("It was kept as %1 and the default settings are used.")
+                             .arg(QDir::toNativeSeparators(kept))
+                       : QStringLiteral("The default settings are used.");
+    ShowWarningMessage(message, kFaqLink);
+}
+
+void TMainForm::SaveProgramConfig() {
+    try {
+        FProgramConfig->SaveToFile(ConfigFileName(), kSettingsKey);
+    } catch (const Exception& e) {
+        ShowWarningMessage(e.Message(), kFaqLink);
+    }
+}
+
+void TMainForm::CreateTrayIcon() {
+    CoolTrayIcon1 = new QSystemTrayIcon(this);
+    CoolTrayIcon1->setIcon(QIcon(QStringLiteral(":/icons/rotating_globe-2_stopped_gray")));
+    CoolTrayIcon1->setToolTip(QStringLiteral("Tollvane"));
+    FTrayMenu = new QMenu(this);
+    QAction* exitAction = FTrayMenu->addAction(QStringLiteral("Exit"));
+    connect(exitAction, &QAction::triggered, this, &TMainForm::ExitClick);
+    CoolTrayIcon1->setContextMenu(FTrayMenu);
+    CoolTrayIcon1->show();
+}
+
+void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
+    WarningPresenter()(message, link.left(255));
+}
+
+void TMainForm::ExitClick() {
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TMainForm::FormClose() {
+    if (FClosed) return;
+    FClosed = true;
+    SaveProgramConfig();
+    if (CoolTrayIcon1) CoolTrayIcon1->hide();
+}

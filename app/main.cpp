@@ -1,0 +1,13 @@
+#include "app/MainFormCode.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tollvane"));
+    // The program lives in the tray: closing a dialog must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TMainForm mainForm;
+    return app.exec();
+}
