@@ -1,6 +1,7 @@
 #include "app/MainFormCode.h"
 
 #include "app/ShutdownSignals.h"
+#include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "settings/ProgramConfig.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <clocale>
 #include <cstdlib>
@@ -32,23 +32,9 @@ QString ServiceBase() {
     return env.isEmpty() ? QStringLiteral(TOLLVANE_SERVICE_URL_DEFAULT) : QString::fromUtf8(env);
 }
 
-TMainForm::TWarningPresenter& WarningPresenter() {
-    static TMainForm::TWarningPresenter presenter = [](const QString& message,
-                                                       const QString& link) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tollvane - TVN 3.1.0"), message);
-        if (!link.isEmpty()) box.setInformativeText(link);
-        box.exec();
-    };
-    return presenter;
-}
-
 } // namespace
 
 const QString kFaqLink = ServiceBase() + QStringLiteral("/faq.php");
-
-void TMainForm::SetWarningPresenter(TWarningPresenter presenter) {
-    WarningPresenter() = std::move(presenter);
-}
 
 TMainForm::TMainForm(const QString& configFolder, QWidget* parent)
     : QWidget(parent), FConfigFolder(configFolder) {
@@ -125,7 +111,7 @@ void TMainForm::CreateTrayIcon() {
 }
 
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
-    WarningPresenter()(message, link.left(255));
+    ShowModelWarning(message, link.left(255));
 }
 
 void TMainForm::ExitClick() {

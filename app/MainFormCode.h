@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QMenu;
@@ -16,10 +15,6 @@ class TShutdownSignals;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // How a warning reaches the user; tests replace it.
-    using TWarningPresenter = std::function<void(const QString& message, const QString& link)>;
-    static void SetWarningPresenter(TWarningPresenter presenter);
-
     // configFolder: where "config.cfg" lives; empty means the executable's folder.
     explicit TMainForm(const QString& configFolder = QString(), QWidget* parent = nullptr);
     ~TMainForm() override;

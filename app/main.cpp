@@ -1,4 +1,6 @@
 #include "app/MainFormCode.h"
+#include "app/WarningMessage.h"
+#include "model/Warning.h"
 
 #include <QApplication>
 
@@ -8,6 +10,7 @@ int main(int argc, char* argv[]) {
     // The program lives in the tray: closing a dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    SetWarningHandler(ShowWarningWindow);
     TMainForm mainForm;
     return app.exec();
 }

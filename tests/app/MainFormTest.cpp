@@ -1,4 +1,5 @@
 #include "app/MainFormCode.h"
+#include "model/Warning.h"
 #include "settings/ProgramConfig.h"
 
 #include <QSystemTrayIcon>
@@ -27,10 +28,9 @@ void WriteAll(const QString& file, const QByteArray& bytes) {
 struct WarningLog {
     QStringList messages;
     WarningLog() {
-        TMainForm::SetWarningPresenter(
-            [this](const QString& message, const QString&) { messages << message; });
+        SetWarningHandler([this](const QString& message, const QString&) { messages << message; });
     }
-    ~WarningLog() { TMainForm::SetWarningPresenter(nullptr); }
+    ~WarningLog() { SetWarningHandler(nullptr); }
 };
 
 } // namespace
