@@ -478,10 +478,10 @@ void TReader::ReadProperty(void* object, const TPublishedClass& cls, const QStri
 }
 
 // Every dotted part but the last leads into an owned object.
-void TReader::ApplyPath(TTarget target, QByteArrayView path) {
-    for (;;) {
-        const qsizetype dot = path.indexOf('.');
-        const QByteArrayView part = dot < 0 ? path : path.first(dot);
+void TReader::ApplyPath(TTarget target, const QByteArrayView path) {
+    for (QByteArrayView rest = path;;) {
+        const qsizetype dot = rest.indexOf('.');
+        const QByteArrayView part = dot < 0 ? rest : rest.first(dot);
         if (dot < 0 && target.IsStrings) {
             if (!SameName(part, "Strings")) PropertyError(part);
             return ReadStrings(*static_cast<QStringList*>(target.Object), path);
@@ -494,7 +494,7 @@ void TReader::ApplyPath(TTarget target, QByteArrayView path) {
         if (!prop || !IsObjectKind(prop->Kind)) PropertyError(part);
         target = {prop->GetObject(target.Object), prop->ObjectClass,
                   prop->Kind == TPropKind::Strings};
-        path = path.sliced(dot + 1);
+        rest = rest.sliced(dot + 1);
     }
 }
 
