@@ -8,7 +8,9 @@
 #include <QSaveFile>
 
 // Q_INIT_RESOURCE has to be used outside any namespace.
-static void InitCountryResourcesOnce() { Q_INIT_RESOURCE(country); }
+static void InitCountryResourcesOnce() {
+    Q_INIT_RESOURCE(country);
+}
 
 void InitCountryResources() {
     static const bool done = (InitCountryResourcesOnce(), true);
@@ -49,8 +51,7 @@ int AddressPart(QStringView part) {
             }
             value = value * 10 + (u - u'0');
         }
-        if (digits)
-            return value;
+        if (digits) return value;
     }
     return fmt::ToInt(part.toString());
 }
@@ -74,18 +75,15 @@ QStringView TakePart(QStringView& rest) {
 
 QByteArray ReadWholeFile(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowFileError(QStringLiteral("open"), file);
+    if (!file.open(QIODevice::ReadOnly)) ThrowFileError(QStringLiteral("open"), file);
     QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        ThrowFileError(QStringLiteral("read"), file);
+    if (file.error() != QFileDevice::NoError) ThrowFileError(QStringLiteral("read"), file);
     return data;
 }
 
 void WriteWholeFile(const QString& fileName, const QByteArray& data) {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError(QStringLiteral("create"), file);
+    if (!file.open(QIODevice::WriteOnly)) ThrowFileError(QStringLiteral("create"), file);
     if (file.write(data) != data.size() || !file.commit())
         ThrowFileError(QStringLiteral("write"), file);
 }
@@ -100,8 +98,7 @@ template <class Fn> void ForEachLine(const QByteArray& data, Fn&& fn) {
         while (p < end && *p != '\r' && *p != '\n')
             ++p;
         fn(QString::fromLatin1(start, p - start));
-        if (p < end && *p++ == '\r' && p < end && *p == '\n')
-            ++p;
+        if (p < end && *p++ == '\r' && p < end && *p == '\n') ++p;
     }
 }
 
@@ -116,20 +113,25 @@ qint64 ToInt64(const QString& text) {
 // Splits "head;rest" at the first ';'. False when there is none.
 bool SplitAtSemicolon(const QString& text, QString& head, QString& rest) {
     const qsizetype at = text.indexOf(u';');
-    if (at < 0)
-        return false;
+    if (at < 0) return false;
     head = text.left(at);
     rest = text.mid(at + 1);
     return true;
 }
 
-QByteArray ShortText(const QString& text) { return text.left(255).toLatin1(); }
+QByteArray ShortText(const QString& text) {
+    return text.left(255).toLatin1();
+}
 
 } // namespace
 
-TCountryDatabase::TCountryDatabase() { FFirstCountry.fill(-1); }
+TCountryDatabase::TCountryDatabase() {
+    FFirstCountry.fill(-1);
+}
 
 void TCountryDatabase::ClearRanges() {
+    FSegments.clear();
+    FPrefix.clear();
     FNetRanges.clear();
     FStarts.clear();
     FEnds.clear();
@@ -162,6 +164,74 @@ void TCountryDatabase::LoadRanges(const QByteArray& data) {
     const char* p = data.constData();
     for (qsizetype i = 0; i < count; ++i, p += kRangeSize)
         AddRange({ReadLE32(p), ReadLE32(p + 4), std::uint8_t(p[8])});
+    BuildLookupTables();
+}
+
+void TCountryDatabase::BuildLookupTables() {
+    FSegments.clear();
+    FPrefix.clear();
+    const size_t n = FStarts.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (FStarts[i] > FEnds[i] || (i > 0 && FEnds[i - 1] >= FStarts[i]))
+            return; // not sorted and disjoint: the plain search over all ranges serves
+    }
+    auto segment = [this](std::uint32_t end, std::int32_t country) {
+        FSegments.push_back(std::uint64_t(end) << 16 | std::uint16_t(country + 1));
+    };
+    FSegments.reserve(n * 2 + 1);
+    std::uint64_t next = 0; // first address not yet covered
+    for (size_t i = 0; i < n; ++i) {
+        if (FStarts[i] > next) segment(FStarts[i] - 1, -1);
+        segment(FEnds[i], FFirstCountry[FNetRanges[i].cIndex]);
+        next = std::uint64_t(FEnds[i]) + 1;
+    }
+    if (next <= 0xFFFFFFFFu) segment(0xFFFFFFFFu, -1);
+    FPrefix.resize(65537);
+    size_t s = 0;
+    for (std::uint32_t block = 0; block < 65536; ++block) {
+        while ((FSegments[s] >> 16) < std::uint64_t(block) << 16)
+            ++s;
+        FPrefix[block] = std::uint32_t(s);
+    }
+    FPrefix[65536] = std::uint32_t(FSegments.size() - 1);
+}
+
+// Position in FCountryInfos of the country of v, or -1.
+std::int32_t TCountryDatabase::FindCountry(std::uint32_t v) const {
+    if (!FSegments.empty()) {
+        // The first segment ending at or above v holds it; it lies between the first
+        // segments of v's block and of the next block.
+        const std::uint64_t* seg = FSegments.data();
+        std::uint32_t lo = FPrefix[v >> 16];
+        std::uint32_t hi = FPrefix[(v >> 16) + 1];
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if ((seg[mid] >> 16) < v)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return std::int32_t(seg[lo] & 0xFFFF) - 1;
+    }
+    const qsizetype at = FindRange(v);
+    return at < 0 ? -1 : FFirstCountry[FNetRanges[size_t(at)].cIndex];
+}
+
+// The plain binary search over all ranges, for tables that may be out of order.
+qsizetype TCountryDatabase::FindRange(std::uint32_t v) const {
+    const std::uint32_t* starts = FStarts.data();
+    const std::uint32_t* ends = FEnds.data();
+    qsizetype lo = 0;
+    qsizetype hi = qsizetype(FStarts.size()) - 1;
+    while (lo <= hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (starts[mid] <= v && v <= ends[mid]) return mid;
+        if (starts[mid] < v)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
 }
 
 void TCountryDatabase::LoadCountries(const QByteArray& data) {
@@ -172,17 +242,16 @@ void TCountryDatabase::LoadCountries(const QByteArray& data) {
         TCountryInfo info;
         info.cIndex = *p++;
         const int codeLen = *p++;
-        if (end - p < codeLen + 1)
-            break;
+        if (end - p < codeLen + 1) break;
         info.code = QString::fromLatin1(reinterpret_cast<const char*>(p), codeLen);
         p += codeLen;
         const int nameLen = *p++;
-        if (end - p < nameLen)
-            break;
+        if (end - p < nameLen) break;
         info.name = QString::fromLatin1(reinterpret_cast<const char*>(p), nameLen);
         p += nameLen;
         AddCountry(std::move(info));
     }
+    BuildLookupTables();
 }
 
 void TCountryDatabase::LoadDatabase(const QString& /*dirName*/) {
@@ -191,7 +260,7 @@ void TCountryDatabase::LoadDatabase(const QString& /*dirName*/) {
     LoadCountries(QResource(QStringLiteral(":/WHOIS_COUNTRY")).uncompressedData());
 }
 
-TCountryInfo TCountryDatabase::GetCountryByIp(QStringView ip) const {
+std::uint32_t TCountryDatabase::AddressOf(QStringView ip) {
     QStringView rest = ip;
     const QStringView pa = TakePart(rest);
     const QStringView pb = TakePart(rest);
@@ -200,24 +269,29 @@ TCountryInfo TCountryDatabase::GetCountryByIp(QStringView ip) const {
     const std::uint32_t b = std::uint8_t(AddressPart(pb));
     const std::uint32_t c = std::uint8_t(AddressPart(pc));
     const std::uint32_t d = std::uint8_t(AddressPart(rest));
-    const std::uint32_t v = a << 24 | b << 16 | c << 8 | d;
+    return a << 24 | b << 16 | c << 8 | d;
+}
 
-    const std::uint32_t* starts = FStarts.data();
-    const std::uint32_t* ends = FEnds.data();
-    qsizetype lo = 0;
-    qsizetype hi = qsizetype(FStarts.size()) - 1;
-    while (lo <= hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        if (starts[mid] <= v && v <= ends[mid]) {
-            const std::int32_t at = FFirstCountry[FNetRanges[size_t(mid)].cIndex];
-            return at < 0 ? TCountryInfo() : FCountryInfos[size_t(at)];
-        }
-        if (starts[mid] < v)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return TCountryInfo();
+TCountryInfo TCountryDatabase::CountryOfAddress(std::uint32_t address) const {
+    const std::int32_t country = FindCountry(address);
+    return country < 0 ? TCountryInfo() : FCountryInfos[size_t(country)];
+}
+
+TCountryInfo TCountryDatabase::GetCountryByIp(QStringView ip) const {
+    return CountryOfAddress(AddressOf(ip));
+}
+
+void TCountryDatabase::PrefetchBlock(std::uint32_t address) const {
+    if (!FPrefix.empty()) __builtin_prefetch(&FPrefix[address >> 16]);
+}
+
+void TCountryDatabase::PrefetchSegments(std::uint32_t address) const {
+    if (FPrefix.empty()) return;
+    const std::uint32_t lo = FPrefix[address >> 16];
+    const std::uint32_t hi = FPrefix[(address >> 16) + 1];
+    // A block's segments usually fit in a few cache lines (8 segments each).
+    for (std::uint32_t i = lo; i <= hi && i < lo + 32; i += 8)
+        __builtin_prefetch(&FSegments[i]);
 }
 
 void TCountryDatabase::DatabaseFromCSV(const QString& dirName) {
@@ -251,6 +325,7 @@ void TCountryDatabase::DatabaseFromCSV(const QString& dirName) {
         }
         AddCountry(std::move(info));
     });
+    BuildLookupTables();
 }
 
 void TCountryDatabase::SaveDatabase(const QString& dirName) const {
@@ -283,7 +358,9 @@ TCountryDatabaseThread::TCountryDatabaseThread(TCountryDatabase* countryDatabase
     start(QThread::IdlePriority);
 }
 
-TCountryDatabaseThread::~TCountryDatabaseThread() { wait(); }
+TCountryDatabaseThread::~TCountryDatabaseThread() {
+    wait();
+}
 
 void TCountryDatabaseThread::run() {
     try {

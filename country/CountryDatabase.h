@@ -33,6 +33,14 @@ public:
     // Throws EConvertError when a part of the address is not an integer.
     TCountryInfo GetCountryByIp(QStringView ip) const;
 
+    // GetCountryByIp in two steps, for callers that look up many addresses in a row.
+    // AddressOf throws EConvertError as GetCountryByIp does.
+    static std::uint32_t AddressOf(QStringView ip);
+    TCountryInfo CountryOfAddress(std::uint32_t address) const;
+    // Cache hints for an address looked up soon: first its block, a little later its ranges.
+    void PrefetchBlock(std::uint32_t address) const;
+    void PrefetchSegments(std::uint32_t address) const;
+
     // Build path: reads dirName + "/ip.csv" and "/cc.csv" as they are (no sorting, no checks).
     void DatabaseFromCSV(const QString& dirName);
     // Build path: writes dirName + "/ip.db" and "/cc.db" in the built-in formats.
@@ -50,12 +58,21 @@ private:
     void AddCountry(TCountryInfo info);
     void ClearRanges();
     void ClearCountries();
+    void BuildLookupTables();
+    qsizetype FindRange(std::uint32_t v) const;
+    std::int32_t FindCountry(std::uint32_t v) const;
 
     std::vector<TNetRange> FNetRanges;
     std::vector<TCountryInfo> FCountryInfos;
     // Search copies of the range ends, kept apart so a probe touches little memory.
     std::vector<std::uint32_t> FStarts;
     std::vector<std::uint32_t> FEnds;
+    // For tables that are sorted and disjoint (the built-in one is) the answer is precomputed:
+    // the whole address space as segments (gaps included), each packed as
+    // end << 16 | (country position + 1, 0 for none), and per top 16 address bits the first
+    // segment reaching into that block, so a lookup searches only a few segments.
+    std::vector<std::uint64_t> FSegments;
+    std::vector<std::uint32_t> FPrefix;
     // Country index -> position of its first record in FCountryInfos, or -1.
     std::array<std::int32_t, 256> FFirstCountry;
 };

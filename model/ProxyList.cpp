@@ -190,7 +190,7 @@ const TPublishedClass& TProxtData::Published() {
 
 TProxyCollection::TProxyCollection() = default;
 TProxyCollection::~TProxyCollection() {
-    Clear();
+    ClearAll();
 }
 
 std::unique_ptr<TMyCollectionItem> TProxyCollection::NewItem() const {
@@ -252,9 +252,12 @@ size_t TProxyCollection::TDuplicateIndex::Hash(QStringView ip, int port) {
     return size_t(h);
 }
 
-void TProxyCollection::TDuplicateIndex::Grow() {
+void TProxyCollection::TDuplicateIndex::Grow(size_t minimum) {
     std::vector<Slot> old = std::move(FSlots);
-    FSlots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    size_t size = std::max<size_t>(64, old.size() * 2);
+    while (size < minimum)
+        size *= 2;
+    FSlots.assign(size, Slot{});
     const size_t mask = FSlots.size() - 1;
     for (const Slot& s : old) {
         if (!s.item) continue;
@@ -299,10 +302,17 @@ void TProxyCollection::TDuplicateIndex::Erase(TProxtData* item) {
     --FCount;
 }
 
-bool TProxyCollection::TDuplicateIndex::Contains(QStringView ip, int port) const {
+void TProxyCollection::TDuplicateIndex::Reserve(size_t count) {
+    if (count * 2 > FSlots.size()) Grow(count * 2);
+}
+
+void TProxyCollection::TDuplicateIndex::Prefetch(size_t hash) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+}
+
+bool TProxyCollection::TDuplicateIndex::Contains(QStringView ip, int port, size_t h) const {
     if (FSlots.empty()) return false;
     const size_t mask = FSlots.size() - 1;
-    const size_t h = Hash(ip, port);
     for (size_t i = h & mask; FSlots[i].item; i = (i + 1) & mask) {
         const TProxtData* p = FSlots[i].item;
         if (FSlots[i].hash == h && p->FPort == port && p->FIP == ip) return true;
@@ -323,7 +333,10 @@ void TProxyCollection::ItemAdded(TMyCollectionItem* item) {
 
 void TProxyCollection::ItemRemoving(TMyCollectionItem* item) {
     auto* proxy = static_cast<TProxtData*>(item);
-    UnindexProxy(proxy);
+    if (FClearing)
+        proxy->FIndexed = false;
+    else
+        UnindexProxy(proxy);
     proxy->FIndexList = nullptr;
 }
 
@@ -431,9 +444,17 @@ void TProxyCollection::EnsureCountryDatabase(bool stopOnShutdown) {
     }
 }
 
+// Empties the list and its index at once rather than record by record.
+void TProxyCollection::ClearAll() {
+    FClearing = true;
+    FIndex.Clear();
+    Clear();
+    FClearing = false;
+}
+
 void TProxyCollection::StartWithActiveProxy(TProxtData* ActiveProxy) {
     if (!ActiveProxy) {
-        Clear();
+        ClearAll();
         return;
     }
     // The record may belong to this list and go with the clearing: keep its values first.
@@ -442,38 +463,17 @@ void TProxyCollection::StartWithActiveProxy(TProxtData* ActiveProxy) {
     const double rank = ActiveProxy->Rank();
     const QString ip = ActiveProxy->IP();
     const int port = ActiveProxy->Port();
-    Clear();
+    ClearAll();
     Add(country, code, rank, ip, port);
 }
 
-// A match is a dotted quad, a run of non-digits and a port of 2 to 5 digits. The address is
-// the leading quad and the port the final digit run, whatever the text between them is
-// (a colon, blanks, "@", or the markup of an HTML table).
-void TProxyCollection::AddFoundProxy(QStringView match) {
-    qsizetype ipEnd = 0;
-    int dots = 0;
-    while (ipEnd < match.size()) {
-        const QChar c = match[ipEnd];
-        if (c == u'.' && dots < 3)
-            ++dots;
-        else if (!IsDigit(c))
-            break;
-        ++ipEnd;
-    }
-    qsizetype portStart = match.size();
-    while (portStart > ipEnd && IsDigit(match[portStart - 1]))
-        --portStart;
-    int port = 0;
-    for (qsizetype i = portStart; i < match.size(); ++i)
-        port = port * 10 + (match[i].unicode() - u'0');
-
-    const QStringView ip = match.left(ipEnd);
-    if (ContainsProxy(ip, port)) return;
-    TCountryInfo country;
-    // Without a finished loader (only when the program is closing) the country stays empty.
-    if (CountryDBThread && CountryDBThread->Finished()) country = CountryDB->GetCountryByIp(ip);
-    Add(country.name, country.code, 0, ip.toString(), port);
-}
+struct TProxyCollection::TFoundProxy {
+    qsizetype ipStart;
+    int ipLength;
+    int port;
+    std::uint32_t address;
+    size_t hash;
+};
 
 void TProxyCollection::ParseStream(QIODevice& Stream, TProxtData* ActiveProxy) {
     EnsureCountryDatabase(true);
@@ -487,9 +487,57 @@ void TProxyCollection::ParseStream(QIODevice& Stream, TProxtData* ActiveProxy) {
         re.optimize();
         return re;
     }();
+    // A match is a dotted quad, a run of non-digits and a port of 2 to 5 digits. The address
+    // is the leading quad and the port the final digit run, whatever the text between them is
+    // (a colon, blanks, "@", or the markup of an HTML table).
+    std::vector<TFoundProxy> found;
     QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-    while (it.hasNext())
-        AddFoundProxy(it.next().capturedView(0));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringView match = m.capturedView(0);
+        qsizetype ipEnd = 0;
+        int dots = 0;
+        for (; ipEnd < match.size(); ++ipEnd) {
+            const QChar c = match[ipEnd];
+            if (c == u'.' && dots < 3)
+                ++dots;
+            else if (!IsDigit(c))
+                break;
+        }
+        qsizetype portStart = match.size();
+        while (portStart > ipEnd && IsDigit(match[portStart - 1]))
+            --portStart;
+        int port = 0;
+        for (qsizetype i = portStart; i < match.size(); ++i)
+            port = port * 10 + (match[i].unicode() - u'0');
+        const QStringView ip = match.left(ipEnd);
+        found.push_back({m.capturedStart(0), int(ipEnd), port, TCountryDatabase::AddressOf(ip),
+                         TDuplicateIndex::Hash(ip, port)});
+    }
+    AddFoundProxies(text, found);
+}
+
+// Adds the matches in order. Lookups in the duplicate index and the country table are
+// memory-bound, so the places a later match will touch are requested a few matches ahead.
+void TProxyCollection::AddFoundProxies(const QString& text, const std::vector<TFoundProxy>& found) {
+    // Without a finished loader (only when the program is closing) countries stay empty.
+    const TCountryDatabase* db =
+        CountryDBThread && CountryDBThread->Finished() ? CountryDB.get() : nullptr;
+    if (FNoDuplicates) FIndex.Reserve(size_t(Count()) + found.size());
+    constexpr size_t kBlockAhead = 16, kAhead = 8;
+    const size_t n = found.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (db && i + kBlockAhead < n) db->PrefetchBlock(found[i + kBlockAhead].address);
+        if (i + kAhead < n) {
+            if (db) db->PrefetchSegments(found[i + kAhead].address);
+            if (FNoDuplicates) FIndex.Prefetch(found[i + kAhead].hash);
+        }
+        const TFoundProxy& f = found[i];
+        const QStringView ip = QStringView(text).mid(f.ipStart, f.ipLength);
+        if (FNoDuplicates && FIndex.Contains(ip, f.port, f.hash)) continue;
+        const TCountryInfo country = db ? db->CountryOfAddress(f.address) : TCountryInfo();
+        Add(country.name, country.code, 0, ip.toString(), f.port);
+    }
 }
 
 void TProxyCollection::ParseStreamVIP(QIODevice& Stream, TProxtData* ActiveProxy) {
@@ -549,7 +597,7 @@ void TProxyCollection::Merge(const TProxyCollection& Data) {
         const TProxtData* p = Data.Items(i);
         values.push_back({p->Country(), p->CountryCode(), p->IP(), p->Rank(), p->Port()});
     }
-    Clear();
+    ClearAll();
     for (const Values& v : values)
         if (!ContainsProxy(v.ip, v.port)) Add(v.country, v.code, v.rank, v.ip, v.port);
 }
@@ -578,7 +626,7 @@ void TProxyCollection::LoadFromFile(const QString& FileName) {
 
 void TProxyCollection::LoadFromStream(QIODevice& Stream) {
     EnsureCountryDatabase(false);
-    Clear();
+    ClearAll();
     const QString text = DecodeText(Stream.readAll(), false);
     for (QStringView line : SplitLines(text)) {
         const QStringList fields = SplitDelimited(line, u':');

@@ -167,29 +167,35 @@ private:
     public:
         void Insert(TProxtData* item);
         void Erase(TProxtData* item);
-        bool Contains(QStringView ip, int port) const;
+        bool Contains(QStringView ip, int port) const { return Contains(ip, port, Hash(ip, port)); }
+        bool Contains(QStringView ip, int port, size_t hash) const;
+        void Prefetch(size_t hash) const;
+        void Reserve(size_t count);
         void Clear();
+        static size_t Hash(QStringView ip, int port);
 
     private:
         struct Slot {
             size_t hash = 0;
             TProxtData* item = nullptr; // none: free slot
         };
-        static size_t Hash(QStringView ip, int port);
-        void Grow();
+        void Grow(size_t minimum = 0);
         std::vector<Slot> FSlots;
         size_t FCount = 0;
     };
 
     void IndexProxy(TProxtData* item);
     void UnindexProxy(TProxtData* item);
+    void ClearAll();
     void StartWithActiveProxy(TProxtData* ActiveProxy);
     void EnsureCountryDatabase(bool stopOnShutdown);
-    void AddFoundProxy(QStringView match);
+    struct TFoundProxy;
+    void AddFoundProxies(const QString& text, const std::vector<TFoundProxy>& found);
 
     bool FNoDuplicates = false;
     TSortType FSortType = stCountry;
     bool FIndexSuspended = false;
+    bool FClearing = false;
     TDuplicateIndex FIndex;
     // Declared in this order so the loader thread is joined before its database goes.
     std::unique_ptr<TCountryDatabase> CountryDB;
