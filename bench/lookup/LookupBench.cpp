@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kLookups; ++i) {
         const std::uint32_t v = 0x01000000u + rng() % (0xE0000000u - 0x01000000u);
         const std::string ip = std::to_string(v >> 24) + '.' + std::to_string((v >> 16) & 255) +
-                               '.' + std::to_string((v >> 8) & 255) + '.' +
-                               std::to_string(v & 255);
+                               '.' + std::to_string((v >> 8) & 255) + '.' + std::to_string(v & 255);
         peer.push_back(ip);
         ours.push_back(QString::fromStdString(ip));
     }
@@ -73,7 +72,8 @@ int main(int argc, char** argv) {
     auto runOurs = [&] {
         const auto t0 = Clock::now();
         size_t sum = 0;
-        for (const QString& ip : ours) sum += size_t(db.GetCountryByIp(ip).code.size());
+        for (const QString& ip : ours)
+            sum += size_t(db.GetCountryByIp(ip).code.size());
         const auto t1 = Clock::now();
         if (sum == 1) std::puts("");
         return std::chrono::duration<double, std::nano>(t1 - t0).count() / kLookups;
@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
         size_t sum = 0;
         for (const std::string& ip : peer) {
             int gaiError = 0, mmdbError = 0;
-            MMDB_lookup_result_s r =
-                MMDB_lookup_string(&mmdb, ip.c_str(), &gaiError, &mmdbError);
+            MMDB_lookup_result_s r = MMDB_lookup_string(&mmdb, ip.c_str(), &gaiError, &mmdbError);
             if (!gaiError && mmdbError == MMDB_SUCCESS && r.found_entry) {
                 MMDB_entry_data_s data;
                 if (MMDB_get_value(&r.entry, &data, "country_code", nullptr) == MMDB_SUCCESS &&
@@ -108,10 +107,8 @@ int main(int argc, char** argv) {
         }
     }
     MMDB_close(&mmdb);
-    std::printf("lookup: answers agree on %.1f%% of sampled addresses\n",
-                100.0 * agree / compared);
+    std::printf("lookup: answers agree on %.1f%% of sampled addresses\n", 100.0 * agree / compared);
     const double om = Median(o), pm = Median(p);
-    std::printf("lookup: ratio %.3f (goal 1.000) ours %.1f peer %.1f ns/lookup\n", pm / om, om,
-                pm);
+    std::printf("lookup: ratio %.3f (goal 1.000) ours %.1f peer %.1f ns/lookup\n", pm / om, om, pm);
     return 0;
 }

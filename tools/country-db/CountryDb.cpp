@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
         TCountryDatabase db;
         db.DatabaseFromCSV(dir);
         db.SaveDatabase(dir);
-        std::printf("country-db: %zu ranges, %zu countries written to %s\n",
-                    db.netRanges().size(), db.countryInfos().size(), argv[1]);
+        std::printf("country-db: %zu ranges, %zu countries written to %s\n", db.netRanges().size(),
+                    db.countryInfos().size(), argv[1]);
     } catch (const Exception& e) {
         std::fprintf(stderr, "country-db: %s\n", e.what());
         return 1;
