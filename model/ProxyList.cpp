@@ -34,15 +34,15 @@ QString TriStateToText(TTriState value, const QString& unknownText, const QStrin
 
 // Address and port are the duplicate index's key: the owning list re-files the record.
 void TProxtData::SetIP(const QString& value) {
-    if (FIndexList) FIndexList->UnindexProxy(this);
+    if (FIndexLink.list) FIndexLink.list->UnindexProxy(this);
     FIP = value;
-    if (FIndexList) FIndexList->IndexProxy(this);
+    if (FIndexLink.list) FIndexLink.list->IndexProxy(this);
 }
 
 void TProxtData::SetPort(int value) {
-    if (FIndexList) FIndexList->UnindexProxy(this);
+    if (FIndexLink.list) FIndexLink.list->UnindexProxy(this);
     FPort = value;
-    if (FIndexList) FIndexList->IndexProxy(this);
+    if (FIndexLink.list) FIndexLink.list->IndexProxy(this);
 }
 
 void TProxtData::SetTested(bool value) {
@@ -327,29 +327,29 @@ void TProxyCollection::TDuplicateIndex::Clear() {
 
 void TProxyCollection::ItemAdded(TMyCollectionItem* item) {
     auto* proxy = static_cast<TProxtData*>(item);
-    proxy->FIndexList = this;
+    proxy->FIndexLink.list = this;
     IndexProxy(proxy);
 }
 
 void TProxyCollection::ItemRemoving(TMyCollectionItem* item) {
     auto* proxy = static_cast<TProxtData*>(item);
     if (FClearing)
-        proxy->FIndexed = false;
+        proxy->FIndexLink.indexed = false;
     else
         UnindexProxy(proxy);
-    proxy->FIndexList = nullptr;
+    proxy->FIndexLink.list = nullptr;
 }
 
 void TProxyCollection::IndexProxy(TProxtData* item) {
-    if (!FNoDuplicates || FIndexSuspended || item->FIndexed) return;
+    if (!FNoDuplicates || FIndexSuspended || item->FIndexLink.indexed) return;
     FIndex.Insert(item);
-    item->FIndexed = true;
+    item->FIndexLink.indexed = true;
 }
 
 void TProxyCollection::UnindexProxy(TProxtData* item) {
-    if (!item->FIndexed) return;
+    if (!item->FIndexLink.indexed) return;
     FIndex.Erase(item);
-    item->FIndexed = false;
+    item->FIndexLink.indexed = false;
 }
 
 void TProxyCollection::SetNoDuplicates(bool value) {
@@ -358,7 +358,7 @@ void TProxyCollection::SetNoDuplicates(bool value) {
     FIndex.Clear();
     for (int i = 0; i < Count(); ++i) {
         TProxtData* item = Items(i);
-        item->FIndexed = false;
+        item->FIndexLink.indexed = false;
         IndexProxy(item);
     }
 }

@@ -84,8 +84,16 @@ private:
     template <class Words> QString TypeText(const Words& words) const;
 
     friend class TProxyCollection;
-    TProxyCollection* FIndexList = nullptr; // the list whose duplicate index holds this record
-    bool FIndexed = false;
+    // The list whose duplicate index files this record. A copy of a record belongs to no
+    // list, so copying leaves the link behind.
+    struct TIndexLink {
+        TProxyCollection* list = nullptr;
+        bool indexed = false;
+        TIndexLink() = default;
+        TIndexLink(const TIndexLink&) {}
+        TIndexLink& operator=(const TIndexLink&) { return *this; }
+    };
+    TIndexLink FIndexLink;
 
     double FRank = 0;
     QString FCountry;

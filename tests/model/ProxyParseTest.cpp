@@ -120,6 +120,13 @@ TEST_F(ProxyParse, DuplicateIndexFollowsTheRecords) {
     TProxtData* a = list.Add("", "", 0, "1.2.3.4", 80);
     TProxtData* b = list.Add();
     EXPECT_TRUE(list.ContainsProxy(QStringLiteral("1.2.3.4"), 80));
+    {
+        // A copy of a listed record is nobody's: changing it leaves the list alone.
+        TProxtData copy = *a;
+        copy.SetIP(QStringLiteral("7.7.7.7"));
+        EXPECT_FALSE(list.ContainsProxy(QStringLiteral("7.7.7.7"), 80));
+        EXPECT_TRUE(list.ContainsProxy(QStringLiteral("1.2.3.4"), 80));
+    }
     a->SetPort(81);
     b->SetIP(QStringLiteral("9.9.9.9"));
     b->SetPort(80);
