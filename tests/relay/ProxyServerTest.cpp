@@ -57,7 +57,7 @@ TEST_F(RelayTest, DirectRouteSendsOriginFormToTheHost) {
     EXPECT_TRUE(origin.Requests()[0].startsWith("GET /index.html HTTP/1.1\r\nHost: " + OriginAuthority()));
     EXPECT_TRUE(Debug().contains("REQUEST WILL BE SEND DIRECTLY (127.0.0.1)"));
     EXPECT_TRUE(Debug().contains("TRYING TO ESTABLISH OUTGOING CONNECTION"));
-    EXPECT_TRUE(Debug().contains("OUTSIDE > USER\r\n" + QString::fromLatin1(reply)));
+    EXPECT_TRUE(DebugArrives("OUTSIDE > USER\r\n" + QString::fromLatin1(reply)));
 }
 
 TEST_F(RelayTest, GatewayRouteForwardsAbsoluteFormWithGatewayCredentials) {

@@ -7,7 +7,9 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 // A relay on 127.0.0.1 (port 0) with an origin and two upstream proxies beside it.
 class RelayTest : public ::testing::Test {
@@ -82,6 +84,15 @@ protected:
         const QByteArray data = browser.ReadToClose(waitMs, &closed);
         if (received) *received = data;
         return closed && (received || data.isEmpty());
+    }
+
+    // For texts emitted after the bytes the test already saw.
+    bool DebugArrives(const QString& text) {
+        for (int i = 0; i < 200; ++i) {
+            if (Debug().contains(text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     QStringList Debug() {
