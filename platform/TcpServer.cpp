@@ -3,6 +3,7 @@
 #include "platform/Interrupter.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -113,7 +114,12 @@ void TcpServer::AcceptLoop() {
 
 void TcpServer::Accept(int listener) {
     const int s = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (s < 0) return;
+    if (s < 0) {
+        // Out of descriptors: the pending connection stays readable, so pause instead of spinning.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return;
+    }
     if (FConnectionCount.load() >= FMaxConnections) {
         close(s);
         return;
