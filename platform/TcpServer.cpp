@@ -72,7 +72,8 @@ void TcpServer::OpenListener(Binding& b) {
     address.sin_port = htons(quint16(b.Port));
     if (b.Port < 0 || b.Port > 65535 || inet_pton(AF_INET, b.Address.constData(), &address.sin_addr) != 1)
         throw ESocketError(QStringLiteral("Bad binding %1:%2.").arg(QString::fromLatin1(b.Address)).arg(b.Port));
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a client that gives up between poll and accept must not stall the loop.
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) throw ESocketError(QStringLiteral("Cannot create a socket."));
     const int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -126,11 +127,11 @@ void TcpServer::Accept(int listener) {
     }
     const int one = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto connection = std::make_unique<TcpConnection>(s, FStop.get());
     std::unique_ptr<TcpContext> context;
     try {
-        context = CreateContext(std::make_unique<TcpConnection>(s, FStop.get()));
+        context = CreateContext(std::move(connection)); // owns the socket from here, even on failure
     } catch (...) {
-        close(s);
         return;
     }
     context->FStop = FStop.get();
