@@ -16,6 +16,8 @@ public:
     using ReplyFunction = std::function<QByteArray(const QByteArray& head, const QByteArray& body)>;
 
     OriginServer();
+    // Handler threads use the members below the listener: end them first.
+    ~OriginServer() { Stop(); }
     int Start(int port = 0, const QByteArray& address = "127.0.0.1") { return FListener.Start(port, address); }
     void Stop() { FListener.Stop(); }
     int Port() const { return FListener.Port(); }

@@ -14,6 +14,8 @@ namespace fixture {
 class UpstreamProxy {
 public:
     UpstreamProxy();
+    // Handler threads use the members below the listener: end them first.
+    ~UpstreamProxy() { Stop(); }
     int Start(int port = 0, const QByteArray& address = "127.0.0.1") { return FListener.Start(port, address); }
     void Stop() { FListener.Stop(); }
     int Port() const { return FListener.Port(); }
