@@ -24,7 +24,8 @@ bool SocketSet::Wait(int timeoutMs, SocketSet& readable, const Interrupter* inte
     thread_local std::vector<pollfd> fds;
     const std::size_t count = FHandles.size();
     fds.resize(count + 1);
-    for (std::size_t i = 0; i < count; ++i) fds[i] = {FHandles[i], POLLIN, 0};
+    for (std::size_t i = 0; i < count; ++i)
+        fds[i] = {FHandles[i], POLLIN, 0};
     fds[count] = {interrupter ? interrupter->Handle() : -1, POLLIN, 0};
     readable.Clear();
     int n;

@@ -1,7 +1,7 @@
 #include "platform/TcpClient.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <netdb.h>
@@ -37,8 +37,9 @@ void TcpClient::Connect() {
     const QByteArray service = QByteArray::number(FPort);
     const int rc = getaddrinfo(FHost.constData(), service.constData(), &hints, &found);
     if (rc != 0)
-        throw ESocketError(QStringLiteral("Host not found: %1 (%2)")
-                               .arg(QString::fromLatin1(FHost), QString::fromLocal8Bit(gai_strerror(rc))));
+        throw ESocketError(
+            QStringLiteral("Host not found: %1 (%2)")
+                .arg(QString::fromLatin1(FHost), QString::fromLocal8Bit(gai_strerror(rc))));
     std::unique_ptr<addrinfo, AddrInfoFree> list(found);
     const auto start = Clock::now();
     int lastError = ETIMEDOUT;
@@ -50,7 +51,8 @@ void TcpClient::Connect() {
     }
     throw ESocketError(lastError == ETIMEDOUT
                            ? QStringLiteral("Connect timed out.")
-                           : QStringLiteral("Connect failed: %1").arg(QString::fromLocal8Bit(strerror(lastError))));
+                           : QStringLiteral("Connect failed: %1")
+                                 .arg(QString::fromLocal8Bit(strerror(lastError))));
 }
 
 // Returns 0 once connected (the socket is adopted), otherwise the error code.

@@ -11,8 +11,8 @@
 namespace {
 
 ESocketError SystemError(const char* what, int code) {
-    return ESocketError(QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                     QString::fromLocal8Bit(strerror(code))));
+    return ESocketError(
+        QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(code))));
 }
 
 } // namespace
@@ -31,7 +31,9 @@ bool PollOne(int socket, short events, int timeoutMs, const Interrupter* interru
 TcpConnection::TcpConnection(int socket, const Interrupter* interrupter)
     : FSocket(socket), FInterrupter(interrupter) {}
 
-TcpConnection::~TcpConnection() { Disconnect(); }
+TcpConnection::~TcpConnection() {
+    Disconnect();
+}
 
 void TcpConnection::Adopt(int socket) {
     Disconnect();

@@ -3,14 +3,14 @@
 #include "platform/Interrupter.h"
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <system_error>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 TcpContext::TcpContext(std::unique_ptr<TcpConnection> connection)
@@ -20,7 +20,9 @@ TcpContext::~TcpContext() = default;
 
 TcpServer::TcpServer() = default;
 
-TcpServer::~TcpServer() { Stop(); }
+TcpServer::~TcpServer() {
+    Stop();
+}
 
 void TcpServer::AddBinding(const QByteArray& address, int port) {
     if (FActive) throw ESocketError(QStringLiteral("Cannot change bindings while active."));
@@ -46,7 +48,8 @@ void TcpServer::SetActive(bool active) {
 
 void TcpServer::Start() {
     try {
-        for (Binding& b : FBindings) OpenListener(b);
+        for (Binding& b : FBindings)
+            OpenListener(b);
     } catch (...) {
         CloseListeners();
         throw;
@@ -70,15 +73,18 @@ void TcpServer::OpenListener(Binding& b) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(quint16(b.Port));
-    if (b.Port < 0 || b.Port > 65535 || inet_pton(AF_INET, b.Address.constData(), &address.sin_addr) != 1)
-        throw ESocketError(QStringLiteral("Bad binding %1:%2.").arg(QString::fromLatin1(b.Address)).arg(b.Port));
+    if (b.Port < 0 || b.Port > 65535 ||
+        inet_pton(AF_INET, b.Address.constData(), &address.sin_addr) != 1)
+        throw ESocketError(
+            QStringLiteral("Bad binding %1:%2.").arg(QString::fromLatin1(b.Address)).arg(b.Port));
     // Non-blocking: a client that gives up between poll and accept must not stall the loop.
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) throw ESocketError(QStringLiteral("Cannot create a socket."));
     const int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     socklen_t length = sizeof address;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, SOMAXCONN) != 0 ||
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(s, SOMAXCONN) != 0 ||
         getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int code = errno;
         close(s);
@@ -101,7 +107,8 @@ void TcpServer::CloseListeners() {
 
 void TcpServer::AcceptLoop() {
     std::vector<pollfd> fds;
-    for (const Binding& b : FBindings) fds.push_back({b.Socket, POLLIN, 0});
+    for (const Binding& b : FBindings)
+        fds.push_back({b.Socket, POLLIN, 0});
     fds.push_back({FStop->Handle(), POLLIN, 0});
     while (!FStop->Fired()) {
         // The time-out only lets finished threads be joined while no one connects.
@@ -130,7 +137,8 @@ void TcpServer::Accept(int listener) {
     auto connection = std::make_unique<TcpConnection>(s, FStop.get());
     std::unique_ptr<TcpContext> context;
     try {
-        context = CreateContext(std::move(connection)); // owns the socket from here, even on failure
+        context =
+            CreateContext(std::move(connection)); // owns the socket from here, even on failure
     } catch (...) {
         return;
     }
@@ -171,7 +179,9 @@ void TcpServer::RunConnection(std::unique_ptr<TcpContext> context) {
     FFinished.push_back(std::this_thread::get_id());
 }
 
-void TcpServer::DoDisconnect(TcpContext& context) { context.Connection().Disconnect(); }
+void TcpServer::DoDisconnect(TcpContext& context) {
+    context.Connection().Disconnect();
+}
 
 void TcpServer::DoException(TcpContext& context, const std::exception& error) {
     if (OnException) OnException(context, error);
@@ -199,7 +209,8 @@ void TcpServer::JoinAll() {
         threads.swap(FThreads);
         FFinished.clear();
     }
-    for (auto& [id, t] : threads) t.join();
+    for (auto& [id, t] : threads)
+        t.join();
     std::lock_guard lock(FThreadsLock);
     FFinished.clear();
 }

@@ -87,7 +87,8 @@ void TPairedConnectionContext::CollectHead() {
     QByteArray more;
     SocketSet browserOnly, ready;
     browserOnly.Add(Browser().Handle());
-    while (fNetData.indexOf(kBlankLine) < 0 && fNetData.size() <= MaxRequestHead && Browser().Connected()) {
+    while (fNetData.indexOf(kBlankLine) < 0 && fNetData.size() <= MaxRequestHead &&
+           Browser().Connected()) {
         const int left = MsLeft(start, kStepWaitMs);
         if (left <= 0 || !browserOnly.Wait(left, ready, StopSignal())) break;
         Browser().ReadAvailable();
@@ -106,16 +107,16 @@ void TPairedConnectionContext::ChooseRoute(const TRequestHead& head) {
         fProxyPort = s.fLocalProxyPort;
         fProxyUserPass = s.fLocalProxyUserPass;
         SetDestination(s.fGatewayProxyHost, s.fGatewayProxyPort);
-        if (!s.fGatewayProxyUserPass.isEmpty()) AddProxyCredentials(fNetData, s.fGatewayProxyUserPass);
+        AddCredentials(s.fGatewayProxyUserPass);
     } else if (local) {
         EmitRoute("REQUEST WILL BE TUNNELED VIA LOCAL PROXY SERVER (", head.Host);
         fProxyHost.clear();
         SetDestination(s.fLocalProxyHost, s.fLocalProxyPort);
-        if (!s.fLocalProxyUserPass.isEmpty()) AddProxyCredentials(fNetData, s.fLocalProxyUserPass);
+        AddCredentials(s.fLocalProxyUserPass);
     } else if (gateway) {
         EmitRoute("REQUEST WILL BE TUNNELED VIA GATEWAY PROXY SERVER (", head.Host);
         SetDestination(s.fGatewayProxyHost, s.fGatewayProxyPort);
-        if (!s.fGatewayProxyUserPass.isEmpty()) AddProxyCredentials(fNetData, s.fGatewayProxyUserPass);
+        AddCredentials(s.fGatewayProxyUserPass);
     } else {
         EmitRoute("REQUEST WILL BE SEND DIRECTLY (", head.Host);
         SetDestination(head.Host, head.Port);
@@ -128,9 +129,14 @@ void TPairedConnectionContext::SetDestination(const QByteArray& host, int port) 
     fDestinationPort = port;
 }
 
+void TPairedConnectionContext::AddCredentials(const QByteArray& base64) {
+    if (!base64.isEmpty()) AddProxyCredentials(fNetData, base64);
+}
+
 void TPairedConnectionContext::OutboundConnect() {
     try {
-        if (fCurrentDestinationHost != fDestinationHost || fCurrentDestinationPort != fDestinationPort)
+        if (fCurrentDestinationHost != fDestinationHost ||
+            fCurrentDestinationPort != fDestinationPort)
             Reconnect();
         PassWaitingData();
     } catch (const EInterrupted&) {
@@ -162,15 +168,18 @@ void TPairedConnectionContext::Reconnect() {
 // The handshake shares the connect's time budget, counted from the start of the connect.
 void TPairedConnectionContext::BuildTunnel(Clock::time_point start) {
     Emit("TRYING TO CREATE TUNNEL CONNECTION");
-    QByteArray request = "CONNECT " + fDestinationHost + ':' + QByteArray::number(fDestinationPort) + " HTTP/1.1\r\n";
-    if (!fProxyUserPass.isEmpty()) request += "Proxy-Authorization: Basic " + fProxyUserPass + "\r\n";
+    QByteArray request = "CONNECT " + fDestinationHost + ':' +
+                         QByteArray::number(fDestinationPort) + " HTTP/1.1\r\n";
+    if (!fProxyUserPass.isEmpty())
+        request += "Proxy-Authorization: Basic " + fProxyUserPass + "\r\n";
     request += "\r\n";
     fOutbound->Write(request);
     fConnectionReadList->Clear();
     fConnectionReadList->Add(fOutbound->Handle());
     QByteArray reply, chunk;
     // A proxy that closes or babbles without a blank line ends the wait early.
-    for (int left = MsLeft(start, fConnectTimeOut); left > 0 && fOutbound->Connected() && reply.size() <= MaxRequestHead;
+    for (int left = MsLeft(start, fConnectTimeOut);
+         left > 0 && fOutbound->Connected() && reply.size() <= MaxRequestHead;
          left = MsLeft(start, fConnectTimeOut)) {
         if (fConnectionReadList->Wait(kTunnelPollMs, *fDataAvailableList, StopSignal()))
             fOutbound->ReadAvailable();
@@ -182,7 +191,8 @@ void TPairedConnectionContext::BuildTunnel(Clock::time_point start) {
     }
     if (!reply.contains("200 connection established")) {
         if (!reply.isEmpty()) Browser().Write(reply);
-        throw ETunnelError(QStringLiteral("Cannot create tunnel conection. Wong user name or password for local proxy server!"));
+        throw ETunnelError(QStringLiteral(
+            "Cannot create tunnel conection. Wong user name or password for local proxy server!"));
     }
     Emit("REPLY FROM LOCAL PROXY FOR TUNNEL CONNECTION");
 }
@@ -204,9 +214,12 @@ void TPairedConnectionContext::Emit(const char* text) const {
 }
 
 void TPairedConnectionContext::EmitRoute(const char* text, const QByteArray& host) const {
-    if (fServer->OnDebugData()) fServer->DebugData(QString::fromLatin1(text) + QString::fromLatin1(host) + u')');
+    if (fServer->OnDebugData())
+        fServer->DebugData(QString::fromLatin1(text) + QString::fromLatin1(host) + u')');
 }
 
 void TPairedConnectionContext::EmitData(const char* title, const QByteArray& data) const {
-    if (fServer->OnDebugData()) fServer->DebugData(QString::fromLatin1(title) + QLatin1String("\r\n") + QString::fromLatin1(data));
+    if (fServer->OnDebugData())
+        fServer->DebugData(QString::fromLatin1(title) + QLatin1String("\r\n") +
+                           QString::fromLatin1(data));
 }

@@ -47,6 +47,7 @@ private:
     void CollectHead();
     void ChooseRoute(const TRequestHead& head);
     void SetDestination(const QByteArray& host, int port);
+    void AddCredentials(const QByteArray& base64);
     void Reconnect();
     void BuildTunnel(std::chrono::steady_clock::time_point start);
     void PassWaitingData();

@@ -24,7 +24,9 @@ bool IsLoopback(const QByteArray& address) {
 
 TProxyServer::TProxyServer() = default;
 
-TProxyServer::~TProxyServer() { Stop(); }
+TProxyServer::~TProxyServer() {
+    Stop();
+}
 
 void TProxyServer::RequireStopped() const {
     if (Active()) throw ERelayActive();
@@ -42,26 +44,34 @@ void TProxyServer::ParseAddress(const QString& value, QByteArray& host, int& por
     port = fmt::ToInt(value.mid(colon + 1));
 }
 
-QString TProxyServer::GatewayProxy() const { return AddressText(fGatewayProxyHost, fGatewayProxyPort); }
+QString TProxyServer::GatewayProxy() const {
+    return AddressText(fGatewayProxyHost, fGatewayProxyPort);
+}
 
 void TProxyServer::SetGatewayProxy(const QString& value) {
     ParseAddress(value, fGatewayProxyHost, fGatewayProxyPort);
 }
 
-QString TProxyServer::GatewayProxyUserPass() const { return QString::fromLatin1(fGatewayProxyUserPass); }
+QString TProxyServer::GatewayProxyUserPass() const {
+    return QString::fromLatin1(fGatewayProxyUserPass);
+}
 
 void TProxyServer::SetGatewayProxyUserPass(const QString& value) {
     RequireStopped();
     fGatewayProxyUserPass = Base64Credentials(value);
 }
 
-QString TProxyServer::LocalProxy() const { return AddressText(fLocalProxyHost, fLocalProxyPort); }
+QString TProxyServer::LocalProxy() const {
+    return AddressText(fLocalProxyHost, fLocalProxyPort);
+}
 
 void TProxyServer::SetLocalProxy(const QString& value) {
     ParseAddress(value, fLocalProxyHost, fLocalProxyPort);
 }
 
-QString TProxyServer::LocalProxyUserPass() const { return QString::fromLatin1(fLocalProxyUserPass); }
+QString TProxyServer::LocalProxyUserPass() const {
+    return QString::fromLatin1(fLocalProxyUserPass);
+}
 
 void TProxyServer::SetLocalProxyUserPass(const QString& value) {
     RequireStopped();

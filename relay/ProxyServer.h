@@ -14,7 +14,8 @@ using TDebugDataEvent = std::function<void(const QString& Data)>;
 // The settings were written while the relay was running.
 class ERelayActive : public Exception {
 public:
-    ERelayActive() : Exception(QStringLiteral("The relay settings can only change while it is stopped.")) {}
+    ERelayActive()
+        : Exception(QStringLiteral("The relay settings can only change while it is stopped.")) {}
 };
 
 // The local HTTP relay the browsers are pointed at. Each request goes directly, through the

@@ -10,8 +10,10 @@ constexpr QByteArrayView kLineEnd("\r\n");
 // Blanks and control characters, as a text trim treats them.
 QByteArray TrimControls(const QByteArray& text) {
     qsizetype start = 0, end = text.size();
-    while (start < end && quint8(text[start]) <= ' ') ++start;
-    while (end > start && quint8(text[end - 1]) <= ' ') --end;
+    while (start < end && quint8(text[start]) <= ' ')
+        ++start;
+    while (end > start && quint8(text[end - 1]) <= ' ')
+        --end;
     return text.mid(start, end - start);
 }
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
             relay.GatewayHosts() = QStringList{QStringLiteral(".")};
             relay.SetGatewayProxy(QString::fromLocal8Bit(gateway));
         }
-        relay.SetGatewayProxyUserPass(QString::fromLocal8Bit(Option(argc, argv, "--gateway-auth", "")));
+        relay.SetGatewayProxyUserPass(
+            QString::fromLocal8Bit(Option(argc, argv, "--gateway-auth", "")));
         relay.SetLocalProxy(QString::fromLocal8Bit(Option(argc, argv, "--local", "")));
         relay.SetLocalProxyUserPass(QString::fromLocal8Bit(Option(argc, argv, "--local-auth", "")));
         if (Option(argc, argv, "--debug")) {

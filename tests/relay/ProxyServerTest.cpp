@@ -54,7 +54,8 @@ TEST_F(RelayTest, DirectRouteSendsOriginFormToTheHost) {
     const QByteArray reply = Exchange(browser, Get(OriginAuthority()));
     EXPECT_TRUE(reply.endsWith("origin GET /index.html HTTP/1.1")) << reply.constData();
     ASSERT_EQ(origin.Requests().size(), 1);
-    EXPECT_TRUE(origin.Requests()[0].startsWith("GET /index.html HTTP/1.1\r\nHost: " + OriginAuthority()));
+    EXPECT_TRUE(
+        origin.Requests()[0].startsWith("GET /index.html HTTP/1.1\r\nHost: " + OriginAuthority()));
     EXPECT_TRUE(Debug().contains("REQUEST WILL BE SEND DIRECTLY (127.0.0.1)"));
     EXPECT_TRUE(Debug().contains("TRYING TO ESTABLISH OUTGOING CONNECTION"));
     EXPECT_TRUE(DebugArrives("OUTSIDE > USER\r\n" + QString::fromLatin1(reply)));
@@ -78,7 +79,8 @@ TEST_F(RelayTest, DotlessHostGoesDirectWhileGatewayIsSet) {
     UseGateway();
     StartRelay();
     auto browser = Browser();
-    EXPECT_TRUE(Exchange(browser, Get(DotlessOriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
+    EXPECT_TRUE(Exchange(browser, Get(DotlessOriginAuthority()))
+                    .endsWith("origin GET /index.html HTTP/1.1"));
     EXPECT_EQ(gateway.Accepted(), 0);
     EXPECT_TRUE(Debug().contains("REQUEST WILL BE SEND DIRECTLY (2130706433)"));
 }
@@ -91,7 +93,8 @@ TEST_F(RelayTest, LocalRouteSendsAbsoluteFormWithLocalCredentials) {
     const QByteArray authority = DotlessOriginAuthority();
     EXPECT_TRUE(Exchange(browser, Get(authority)).endsWith("origin GET /index.html HTTP/1.1"));
     ASSERT_EQ(local.Heads().size(), 1);
-    EXPECT_TRUE(local.Heads()[0].startsWith("GET http://" + authority + "/index.html HTTP/1.1\r\n"));
+    EXPECT_TRUE(
+        local.Heads()[0].startsWith("GET http://" + authority + "/index.html HTTP/1.1\r\n"));
     EXPECT_TRUE(local.Heads()[0].endsWith("\r\nProxy-Authorization: Basic bWU6cHc=\r\n\r\n"));
     EXPECT_TRUE(Debug().contains("REQUEST WILL BE TUNNELED VIA LOCAL PROXY SERVER (2130706433)"));
 }
@@ -101,14 +104,18 @@ TEST_F(RelayTest, LocalAndGatewayRouteTunnelsToTheGateway) {
     UseLocal();
     StartRelay();
     auto browser = Browser();
-    EXPECT_TRUE(Exchange(browser, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
+    EXPECT_TRUE(
+        Exchange(browser, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
     ASSERT_EQ(local.Heads().size(), 1);
-    EXPECT_EQ(local.Heads()[0], "CONNECT 127.0.0.1:" + QByteArray::number(gateway.Port()) + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(local.Heads()[0],
+              "CONNECT 127.0.0.1:" + QByteArray::number(gateway.Port()) + " HTTP/1.1\r\n\r\n");
     ASSERT_EQ(gateway.Heads().size(), 1);
-    EXPECT_TRUE(gateway.Heads()[0].startsWith("GET http://" + OriginAuthority() + "/index.html HTTP/1.1\r\n"));
+    EXPECT_TRUE(gateway.Heads()[0].startsWith("GET http://" + OriginAuthority() +
+                                              "/index.html HTTP/1.1\r\n"));
     EXPECT_TRUE(gateway.Heads()[0].endsWith("\r\nProxy-Authorization: Basic Z3c6c2VjcmV0\r\n\r\n"));
     const QStringList texts = Debug();
-    EXPECT_TRUE(texts.contains("REQUEST WILL BE TUNNELED VIA LOCAL&GATEWAY PROXY SERVER (127.0.0.1)"));
+    EXPECT_TRUE(
+        texts.contains("REQUEST WILL BE TUNNELED VIA LOCAL&GATEWAY PROXY SERVER (127.0.0.1)"));
     EXPECT_TRUE(texts.contains("TRYING TO CREATE TUNNEL CONNECTION"));
     EXPECT_TRUE(texts.contains("REPLY FROM LOCAL PROXY FOR TUNNEL CONNECTION"));
 }
@@ -118,7 +125,8 @@ TEST_F(RelayTest, LocalAndGatewayRouteTunnelsToTheGateway) {
 TEST_F(RelayTest, DefaultPortsAre80And443) {
     std::mt19937 random(std::random_device{}());
     const QByteArray address = "127." + QByteArray::number(random() % 200 + 20) + '.' +
-                               QByteArray::number(random() % 250 + 1) + '.' + QByteArray::number(random() % 250 + 1);
+                               QByteArray::number(random() % 250 + 1) + '.' +
+                               QByteArray::number(random() % 250 + 1);
     fixture::OriginServer web;
     fixture::EchoServer secure;
     if (web.Start(80, address) == 0 || secure.Start(443, address) == 0)
@@ -142,10 +150,10 @@ TEST_F(RelayTest, BadRequestsCloseWithoutResponse) {
     closed.Stop(); // nothing listens there any more
     StartRelay();
     const QByteArray requests[] = {
-        "GET / HTTP/1.1\r\nHost: 127.0.0.1:abc\r\n\r\n",     // port not a number
-        "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n",              // no host
-        "CONNECT 127.0.0.1:1\r\n\r\n",                         // no space after the target
-        Get("127.0.0.1:" + QByteArray::number(closedPort)),    // refused
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:abc\r\n\r\n",    // port not a number
+        "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n",            // no host
+        "CONNECT 127.0.0.1:1\r\n\r\n",                      // no space after the target
+        Get("127.0.0.1:" + QByteArray::number(closedPort)), // refused
     };
     for (const QByteArray& request : requests) {
         auto browser = Browser();
@@ -160,7 +168,8 @@ TEST_F(RelayTest, DirectConnectAnswersItselfThenRelaysRawBytes) {
     ASSERT_NE(echo.Start(), 0);
     StartRelay();
     auto browser = Browser();
-    ASSERT_TRUE(browser.Send("CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(
+        browser.Send("CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n"));
     QByteArray reply;
     ASSERT_TRUE(browser.ReadUntil(reply, "\r\n\r\n", kWaitMs));
     EXPECT_EQ(reply, "HTTP/1.1 200 Connection established\r\n\r\n");
@@ -180,7 +189,8 @@ TEST_F(RelayTest, GatewayConnectPassesTheGatewaysReply) {
     UseGateway();
     StartRelay();
     auto browser = Browser();
-    const QByteArray connect = "CONNECT 127.0.0.2:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n";
+    const QByteArray connect =
+        "CONNECT 127.0.0.2:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n";
     ASSERT_TRUE(browser.Send(connect));
     QByteArray reply;
     ASSERT_TRUE(browser.ReadUntil(reply, "\r\n\r\n", kWaitMs));
@@ -214,7 +224,8 @@ TEST_F(RelayTest, GatewayConnectionReusedAcrossDestinations) {
     StartRelay();
     auto browser = Browser();
     EXPECT_TRUE(Exchange(browser, Get(OriginAuthority(), "/1")).endsWith("GET /1 HTTP/1.1"));
-    EXPECT_TRUE(Exchange(browser, Get("127.0.0.1:" + QByteArray::number(second.Port()), "/2")).endsWith("GET /2 HTTP/1.1"));
+    EXPECT_TRUE(Exchange(browser, Get("127.0.0.1:" + QByteArray::number(second.Port()), "/2"))
+                    .endsWith("GET /2 HTTP/1.1"));
     EXPECT_EQ(gateway.Accepted(), 1);
 }
 
@@ -242,7 +253,8 @@ TEST_F(RelayTest, HeadInPiecesIsCollectedAtTheStart) {
     auto late = Browser();
     ASSERT_TRUE(late.Send(request.left(20)));
     auto endless = Browser();
-    ASSERT_TRUE(endless.Send("GET http://" + OriginAuthority() + "/ HTTP/1.1\r\nX: " + QByteArray(70000, 'a')));
+    ASSERT_TRUE(endless.Send("GET http://" + OriginAuthority() +
+                             "/ HTTP/1.1\r\nX: " + QByteArray(70000, 'a')));
     EXPECT_TRUE(ClosedWithout(late));
     EXPECT_TRUE(ClosedWithout(endless));
     EXPECT_EQ(origin.Requests().size(), 1);
@@ -268,7 +280,8 @@ TEST_F(RelayTest, ConnectionsAboveTheCapAreClosedAtOnce) {
     ASSERT_NE(echo.Start(), 0);
     relay.SetMaxConnections(2);
     StartRelay();
-    const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n";
+    const QByteArray connect =
+        "CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n";
     fixture::Socket tunnels[2];
     for (auto& tunnel : tunnels) {
         tunnel = Browser();
@@ -279,9 +292,11 @@ TEST_F(RelayTest, ConnectionsAboveTheCapAreClosedAtOnce) {
     EXPECT_TRUE(ClosedWithout(refused, nullptr, 500));
 
     tunnels[0].Close();
-    for (int i = 0; i < 50 && relay.ConnectionCount() > 1; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 50 && relay.ConnectionCount() > 1; ++i)
+        std::this_thread::sleep_for(20ms);
     auto admitted = Browser();
-    EXPECT_TRUE(Exchange(admitted, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
+    EXPECT_TRUE(
+        Exchange(admitted, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
 }
 
 TEST_F(RelayTest, StoppingClosesEveryConnection) {
@@ -290,7 +305,8 @@ TEST_F(RelayTest, StoppingClosesEveryConnection) {
     StartRelay();
     auto tunnel = Browser();
     QByteArray reply;
-    ASSERT_TRUE(tunnel.Send("CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(
+        tunnel.Send("CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n"));
     ASSERT_TRUE(tunnel.ReadUntil(reply, "\r\n\r\n", kWaitMs));
     auto idle = Browser();
     const auto start = std::chrono::steady_clock::now();
@@ -303,7 +319,8 @@ TEST_F(RelayTest, StoppingClosesEveryConnection) {
     relay.SetGatewayProxy(":0"); // settings may change now
     StartRelay();
     auto again = Browser();
-    EXPECT_TRUE(Exchange(again, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
+    EXPECT_TRUE(
+        Exchange(again, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
 }
 
 } // namespace

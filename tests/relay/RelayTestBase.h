@@ -6,8 +6,8 @@
 #include "support/UpstreamProxy.h"
 
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -56,13 +56,16 @@ protected:
     fixture::Socket Browser() { return fixture::Socket::Connect(relay.BoundPort()); }
 
     static QByteArray Get(const QByteArray& authority, const QByteArray& path = "/index.html") {
-        return "GET http://" + authority + path + " HTTP/1.1\r\nHost: " + authority + "\r\nAccept: */*\r\n\r\n";
+        return "GET http://" + authority + path + " HTTP/1.1\r\nHost: " + authority +
+               "\r\nAccept: */*\r\n\r\n";
     }
 
     QByteArray OriginAuthority() const { return "127.0.0.1:" + QByteArray::number(origin.Port()); }
     // 127.0.0.1 written as one number: a host name without a dot. (Not "localhost": the
     // head's first "host:" would then be the one inside "localhost:port" in the request line.)
-    QByteArray DotlessOriginAuthority() const { return "2130706433:" + QByteArray::number(origin.Port()); }
+    QByteArray DotlessOriginAuthority() const {
+        return "2130706433:" + QByteArray::number(origin.Port());
+    }
 
     // Sends the request and reads one whole response (head and Content-Length body).
     static QByteArray Exchange(fixture::Socket& browser, const QByteArray& request) {
@@ -74,12 +77,14 @@ protected:
         QByteArray reply;
         if (!browser.ReadUntil(reply, "\r\n\r\n", kWaitMs)) return reply;
         const qsizetype end = fixture::HeadEnd(reply);
-        browser.ReadExactly(reply, end + std::max<qsizetype>(fixture::ContentLength(reply.left(end)), 0), kWaitMs);
+        browser.ReadExactly(
+            reply, end + std::max<qsizetype>(fixture::ContentLength(reply.left(end)), 0), kWaitMs);
         return reply;
     }
 
     // True when the relay closed the connection; `received` gets what came before.
-    static bool ClosedWithout(fixture::Socket& browser, QByteArray* received = nullptr, int waitMs = kWaitMs) {
+    static bool ClosedWithout(fixture::Socket& browser, QByteArray* received = nullptr,
+                              int waitMs = kWaitMs) {
         bool closed = false;
         const QByteArray data = browser.ReadToClose(waitMs, &closed);
         if (received) *received = data;

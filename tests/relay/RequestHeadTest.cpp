@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "relay/RequestHead.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,11 @@ TEST(RequestHead, ParsesMethodHostAndPort) {
         // The first "host:" anywhere in the head wins, even inside the request line.
         {"GET /?host:x.y HTTP/1.1\r\nHost: a.b\r\n\r\n", true, "get", "x.y http/1.1", 80},
         // Only the first head counts; a later one in the chunk is body.
-        {"POST / HTTP/1.1\r\nHost: a.b\r\n\r\nGET / HTTP/1.1\r\nHost: c.d\r\n\r\n", true, "post", "a.b", 80},
-        {"GET / HTTP/1.1\r\nHost: a.b\r\n", false, "", "", 0},  // head not complete
+        {"POST / HTTP/1.1\r\nHost: a.b\r\n\r\nGET / HTTP/1.1\r\nHost: c.d\r\n\r\n", true, "post",
+         "a.b", 80},
+        {"GET / HTTP/1.1\r\nHost: a.b\r\n", false, "", "", 0},          // head not complete
         {"GET / HTTP/1.1\r\nAccept: */*\r\n\r\n", false, "get", "", 0}, // no host
-        {"CONNECT a.b:443\r\n\r\n", false, "connect", "", 0},            // no space after target
+        {"CONNECT a.b:443\r\n\r\n", false, "connect", "", 0},           // no space after target
         {"", false, "", "", 0},
     };
     for (const ParseCase& c : cases) {
@@ -57,7 +58,8 @@ TEST(RequestHead, GatewayHostIsCaseSensitiveSubstringMatch) {
 }
 
 TEST(RequestHead, CredentialsBecomeLastLineOfFirstHead) {
-    QByteArray chunk = "GET / HTTP/1.1\r\nHost: a\r\nProxy-Authorization: Basic old\r\n\r\nbody\r\n\r\n";
+    QByteArray chunk =
+        "GET / HTTP/1.1\r\nHost: a\r\nProxy-Authorization: Basic old\r\n\r\nbody\r\n\r\n";
     AddProxyCredentials(chunk, "dTpw");
     EXPECT_EQ(chunk, "GET / HTTP/1.1\r\nHost: a\r\nProxy-Authorization: Basic old\r\n"
                      "Proxy-Authorization: Basic dTpw\r\n\r\nbody\r\n\r\n");
@@ -77,7 +79,7 @@ TEST(RequestHead, StripAbsoluteUrlRewritesHeadOnly) {
         {"POST http://a.b:81/up HTTP/1.1\r\nContent-Length: 17\r\n\r\nsee http://a.b:81/",
          "POST /up HTTP/1.1\r\nContent-Length: 17\r\n\r\nsee http://a.b:81/"},
         {"GET /a HTTP/1.1\r\n\r\n", "GET /a HTTP/1.1\r\n\r\n"},        // already origin form
-        {"GET http://a.b/a HTTP/1.1", "GET http://a.b/a HTTP/1.1"},  // no line end
+        {"GET http://a.b/a HTTP/1.1", "GET http://a.b/a HTTP/1.1"},    // no line end
         {"GET http://A.B/a HTTP/1.1\r\nReferer: http://a.b/b\r\n\r\n", // case-sensitive
          "GET /a HTTP/1.1\r\nReferer: http://a.b/b\r\n\r\n"},
     };

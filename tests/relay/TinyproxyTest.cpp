@@ -40,8 +40,9 @@ public:
             const QString config = FDir.filePath("tinyproxy.conf");
             QFile file(config);
             if (!file.open(QIODevice::WriteOnly)) return 0;
-            file.write("Port " + QByteArray::number(port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\n" +
-                       "LogFile \"" + FDir.filePath("tinyproxy.log").toUtf8() + "\"\nLogLevel Info\n" +
+            file.write("Port " + QByteArray::number(port) +
+                       "\nListen 127.0.0.1\nAllow 127.0.0.1\n" + "LogFile \"" +
+                       FDir.filePath("tinyproxy.log").toUtf8() + "\"\nLogLevel Info\n" +
                        "MaxClients 64\nTimeout 30\n" + extraConfig);
             file.close();
             const QByteArray path = config.toUtf8();
@@ -109,7 +110,8 @@ TEST_F(TinyproxyTest, AsGatewayWithBasicAuth) {
     auto refused = Browser();
     // This tinyproxy refuses with 401 rather than 407; either way the reply reaches the browser.
     const QByteArray refusal = Exchange(refused, Get(OriginAuthority()));
-    EXPECT_TRUE(refusal.startsWith("HTTP/1.0 401") || refusal.startsWith("HTTP/1.0 407")) << refusal.constData();
+    EXPECT_TRUE(refusal.startsWith("HTTP/1.0 401") || refusal.startsWith("HTTP/1.0 407"))
+        << refusal.constData();
     EXPECT_EQ(origin.Requests().size(), 2);
 }
 
@@ -121,7 +123,8 @@ TEST_F(TinyproxyTest, AsLocalProxyForTheLocalRoute) {
     relay.SetLocalProxyUserPass("me:pw");
     StartRelay();
     auto browser = Browser();
-    EXPECT_TRUE(Exchange(browser, Get(DotlessOriginAuthority(), "/local")).endsWith("origin GET /local HTTP/1.1"));
+    EXPECT_TRUE(Exchange(browser, Get(DotlessOriginAuthority(), "/local"))
+                    .endsWith("origin GET /local HTTP/1.1"));
     EXPECT_TRUE(Debug().contains("REQUEST WILL BE TUNNELED VIA LOCAL PROXY SERVER (2130706433)"));
 }
 
@@ -134,7 +137,8 @@ TEST_F(TinyproxyTest, AsLocalProxyTunnellingToTheGateway) {
     StartRelay();
     auto browser = Browser();
     EXPECT_TRUE(Exchange(browser, Get(OriginAuthority(), "/t")).endsWith("origin GET /t HTTP/1.1"));
-    EXPECT_TRUE(gateway.Heads().value(0).startsWith("GET http://" + OriginAuthority() + "/t HTTP/1.1\r\n"));
+    EXPECT_TRUE(
+        gateway.Heads().value(0).startsWith("GET http://" + OriginAuthority() + "/t HTTP/1.1\r\n"));
 
     relay.SetActive(false);
     relay.SetLocalProxyUserPass("me:wrong");
@@ -143,7 +147,8 @@ TEST_F(TinyproxyTest, AsLocalProxyTunnellingToTheGateway) {
     ASSERT_TRUE(refused.Send(Get(OriginAuthority())));
     QByteArray received;
     EXPECT_TRUE(ClosedWithout(refused, &received));
-    EXPECT_TRUE(received.startsWith("http/1.0 401 ") || received.startsWith("http/1.0 407 ")) << received.constData();
+    EXPECT_TRUE(received.startsWith("http/1.0 401 ") || received.startsWith("http/1.0 407 "))
+        << received.constData();
     EXPECT_EQ(received, AsciiLower(received));
 }
 

@@ -31,7 +31,8 @@ TEST_F(TunnelTest, AcceptedInAnyLetterCase) {
         UseLocal();
         StartRelay();
         auto browser = Browser();
-        EXPECT_TRUE(Exchange(browser, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"))
+        EXPECT_TRUE(
+            Exchange(browser, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"))
             << reply.constData();
         relay.SetActive(false);
     }
@@ -67,8 +68,10 @@ TEST_F(TunnelTest, CredentialsLineOnlyWhenSet) {
     UseLocal("me:pw");
     StartRelay();
     auto browser = Browser();
-    EXPECT_TRUE(Exchange(browser, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
-    EXPECT_EQ(local.Heads().value(0), TunnelRequest() + "Proxy-Authorization: Basic bWU6cHc=\r\n\r\n");
+    EXPECT_TRUE(
+        Exchange(browser, Get(OriginAuthority())).endsWith("origin GET /index.html HTTP/1.1"));
+    EXPECT_EQ(local.Heads().value(0),
+              TunnelRequest() + "Proxy-Authorization: Basic bWU6cHc=\r\n\r\n");
 
     relay.SetActive(false);
     relay.SetLocalProxyUserPass("");
@@ -101,7 +104,8 @@ TEST_F(TunnelTest, StoppingEndsAHandshakeInProgress) {
     StartRelay();
     auto browser = Browser();
     ASSERT_TRUE(browser.Send(Get(OriginAuthority())));
-    for (int i = 0; i < 100 && local.Heads().isEmpty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 100 && local.Heads().isEmpty(); ++i)
+        std::this_thread::sleep_for(10ms);
     const auto start = std::chrono::steady_clock::now();
     relay.SetActive(false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);

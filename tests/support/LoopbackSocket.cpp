@@ -18,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
@@ -27,12 +28,15 @@ bool Loopback(const QByteArray& address, int port, sockaddr_in& a) {
     a = {};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
-    return inet_pton(AF_INET, address.constData(), &a.sin_addr) == 1 && (ntohl(a.sin_addr.s_addr) >> 24) == 127;
+    return inet_pton(AF_INET, address.constData(), &a.sin_addr) == 1 &&
+           (ntohl(a.sin_addr.s_addr) >> 24) == 127;
 }
 
 } // namespace
 
-Socket::~Socket() { Close(); }
+Socket::~Socket() {
+    Close();
+}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
@@ -76,7 +80,8 @@ void Socket::Close() {
 bool Socket::Send(const QByteArray& data) {
     qsizetype sent = 0;
     while (sent < data.size()) {
-        const ssize_t n = send(FFd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+            send(FFd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         sent += n;
@@ -113,7 +118,8 @@ QByteArray Socket::ReadToClose(int timeoutMs, bool* closed) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     QByteArray data;
     bool end = false;
-    while (!end && MsLeft(deadline) > 0) data += ReadSome(MsLeft(deadline), &end);
+    while (!end && MsLeft(deadline) > 0)
+        data += ReadSome(MsLeft(deadline), &end);
     if (closed) *closed = end;
     return data;
 }
@@ -137,7 +143,8 @@ int Listener::Start(int port, const QByteArray& address) {
     const int one = 1;
     setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     socklen_t length = sizeof a;
-    if (bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(FListen, SOMAXCONN) != 0 ||
+    if (bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(FListen, SOMAXCONN) != 0 ||
         getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
         close(FListen);
         FListen = -1;
@@ -182,7 +189,8 @@ void Listener::Stop() {
         if (FListen < 0) return;
         FStopping = true;
         shutdown(FListen, SHUT_RDWR);
-        for (const int fd : FLive) shutdown(fd, SHUT_RDWR);
+        for (const int fd : FLive)
+            shutdown(fd, SHUT_RDWR);
     }
     if (FAcceptThread.joinable()) FAcceptThread.join();
     std::unique_lock lock(FLock);

@@ -83,6 +83,6 @@ QByteArray LoopbackAddress(const QByteArray& host);
 // HTTP head helpers shared by the fixtures.
 qsizetype HeadEnd(const QByteArray& data); // index after the blank line, or -1
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& name); // case-insensitive
-qsizetype ContentLength(const QByteArray& head); // -1 when absent
+qsizetype ContentLength(const QByteArray& head);                        // -1 when absent
 
 } // namespace fixture

@@ -53,7 +53,8 @@ bool OriginServer::ServeOne(Socket& client, QByteArray& pending) {
 
 bool OriginServer::SendBytes(Socket& client, qsizetype count) {
     static const QByteArray block(1024 * 1024, 'x');
-    if (!client.Send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(count) + "\r\n\r\n"))
+    if (!client.Send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(count) +
+                     "\r\n\r\n"))
         return false;
     while (count > 0) {
         const qsizetype n = std::min(count, block.size());

@@ -18,7 +18,9 @@ public:
     OriginServer();
     // Handler threads use the members below the listener: end them first.
     ~OriginServer() { Stop(); }
-    int Start(int port = 0, const QByteArray& address = "127.0.0.1") { return FListener.Start(port, address); }
+    int Start(int port = 0, const QByteArray& address = "127.0.0.1") {
+        return FListener.Start(port, address);
+    }
     void Stop() { FListener.Stop(); }
     int Port() const { return FListener.Port(); }
     int Accepted() const { return FListener.Accepted(); }
@@ -44,7 +46,9 @@ private:
 class EchoServer {
 public:
     EchoServer();
-    int Start(int port = 0, const QByteArray& address = "127.0.0.1") { return FListener.Start(port, address); }
+    int Start(int port = 0, const QByteArray& address = "127.0.0.1") {
+        return FListener.Start(port, address);
+    }
     void Stop() { FListener.Stop(); }
     int Port() const { return FListener.Port(); }
     int Accepted() const { return FListener.Accepted(); }

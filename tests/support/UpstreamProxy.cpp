@@ -10,15 +10,18 @@ namespace {
 constexpr int kIdleMs = 30000;
 constexpr qsizetype kMaxHead = 64 * 1024;
 
-const QByteArray kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-const QByteArray kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const QByteArray kBadRequest =
+    "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const QByteArray kBadGateway =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // Connects to "host:port" when the host is in 127.0.0.0/8; an invalid socket otherwise.
 Socket ConnectLoopback(const QByteArray& authority, int defaultPort) {
     const qsizetype colon = authority.lastIndexOf(':');
     const int port = colon < 0 ? defaultPort : authority.mid(colon + 1).toInt();
     const QByteArray address = LoopbackAddress(colon < 0 ? authority : authority.left(colon));
-    return address.isEmpty() || port <= 0 || port > 65535 ? Socket() : Socket::Connect(port, address);
+    return address.isEmpty() || port <= 0 || port > 65535 ? Socket()
+                                                          : Socket::Connect(port, address);
 }
 
 } // namespace
@@ -39,7 +42,8 @@ QByteArrayList UpstreamProxy::Heads() const {
 }
 
 bool UpstreamProxy::Authorized(const QByteArray& head) const {
-    return FCredentials.isEmpty() || HeaderValue(head, "proxy-authorization") == "Basic " + FCredentials;
+    return FCredentials.isEmpty() ||
+           HeaderValue(head, "proxy-authorization") == "Basic " + FCredentials;
 }
 
 void UpstreamProxy::Serve(Socket& client) {
@@ -84,14 +88,15 @@ void UpstreamProxy::Tunnel(Socket& client, const QByteArray& target, const QByte
         return;
     }
     FListener.Track(origin.Fd());
-    const bool refused = FConnectReply.startsWith("HTTP/1.1 4") || FConnectReply.startsWith("HTTP/1.1 5");
+    const bool refused =
+        FConnectReply.startsWith("HTTP/1.1 4") || FConnectReply.startsWith("HTTP/1.1 5");
     if (client.Send(FConnectReply) && !refused && origin.Send(early)) Pump(client, origin);
     FListener.Untrack(origin.Fd());
 }
 
 // Sends one absolute-form request on in origin form and its whole response back.
-bool UpstreamProxy::Forward(Socket& client, const QByteArray& head, QByteArray& pending, Socket& origin,
-                            QByteArray& originAuthority) {
+bool UpstreamProxy::Forward(Socket& client, const QByteArray& head, QByteArray& pending,
+                            Socket& origin, QByteArray& originAuthority) {
     const qsizetype lineEnd = head.indexOf("\r\n");
     const QByteArrayList line = head.left(lineEnd).split(' ');
     if (!line[1].startsWith("http://")) return client.Send(kBadRequest) && false;

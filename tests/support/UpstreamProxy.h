@@ -16,7 +16,9 @@ public:
     UpstreamProxy();
     // Handler threads use the members below the listener: end them first.
     ~UpstreamProxy() { Stop(); }
-    int Start(int port = 0, const QByteArray& address = "127.0.0.1") { return FListener.Start(port, address); }
+    int Start(int port = 0, const QByteArray& address = "127.0.0.1") {
+        return FListener.Start(port, address);
+    }
     void Stop() { FListener.Stop(); }
     int Port() const { return FListener.Port(); }
     int Accepted() const { return FListener.Accepted(); }
