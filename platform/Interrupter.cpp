@@ -14,6 +14,6 @@ Interrupter::~Interrupter() {
 void Interrupter::Fire() {
     FFired.store(true, std::memory_order_release);
     const std::uint64_t one = 1;
-    if (FHandle >= 0) [[maybe_unused]]
-        auto n = write(FHandle, &one, sizeof one);
+    // Wakes whoever is in poll; should the write fail, the flag is still seen after each wait.
+    if (FHandle >= 0) (void)!write(FHandle, &one, sizeof one);
 }
