@@ -60,6 +60,15 @@ bool SameName(QByteArrayView stored, const char* name) {
     return *name == 0;
 }
 
+// The exact spelling, which is what the writer produces.
+bool SameSpelling(QByteArrayView stored, const char* name) {
+    for (char c : stored) {
+        if (*name == 0 || c != *name) return false;
+        ++name;
+    }
+    return *name == 0;
+}
+
 // An enumeration out of its range cannot be named; it is stored as its first value.
 const char* EnumName(const TPublishedProp& prop, int ordinal) {
     if (prop.Kind == TPropKind::Boolean) return kBooleanNames[ordinal != 0];
@@ -69,9 +78,107 @@ const char* EnumName(const TPublishedProp& prop, int ordinal) {
 
 // ---- writer ----
 
+// zlib at level 9, fed piece by piece; the compressed bytes collect in memory.
+class TDeflater {
+public:
+    TDeflater() {
+        if (deflateInit(&FStream, 9) != Z_OK) throw EStreamError(Message(Z_MEM_ERROR));
+    }
+    ~TDeflater() { deflateEnd(&FStream); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    void Write(const char* data, size_t n, bool finish) {
+        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data)); // zlib only reads it
+        FStream.avail_in = uInt(n);
+        int rc;
+        do {
+            if (FOut.size() - FUsed < 16 * 1024)
+                FOut.resize(std::max<qsizetype>(FOut.size() * 2, 64 * 1024));
+            FStream.next_out = reinterpret_cast<Bytef*>(FOut.data() + FUsed);
+            FStream.avail_out = uInt(FOut.size() - FUsed);
+            rc = deflate(&FStream, finish ? Z_FINISH : Z_NO_FLUSH);
+            FUsed = FOut.size() - FStream.avail_out;
+            if (rc == Z_STREAM_ERROR) throw EStreamError(Message(rc));
+        } while (finish ? rc != Z_STREAM_END : FStream.avail_in > 0);
+    }
+    QByteArray Take() {
+        FOut.resize(FUsed);
+        return std::move(FOut);
+    }
+
+private:
+    static QString Message(int code) {
+        return QStringLiteral("Compression error: %1").arg(QString::fromLatin1(zError(code)));
+    }
+
+    z_stream FStream{};
+    QByteArray FOut;
+    qsizetype FUsed = 0;
+};
+
+// A byte buffer written through a raw pointer; each write first makes room. With a
+// compressor behind it, a full buffer is handed on instead of growing.
+class TOutBuffer {
+public:
+    explicit TOutBuffer(TDeflater* sink) : FData(256 * 1024, Qt::Uninitialized), FSink(sink) {
+        Rebase(0);
+    }
+
+    void Reserve(size_t n) {
+        if (size_t(FEnd - FPos) < n) Grow(n);
+    }
+    void Put(unsigned char b) { *FPos++ = char(b); }
+    void Put(const void* data, size_t n) {
+        char* to = FPos; // a local: stores through char* would make FPos be reloaded
+        FPos = to + n;
+        if (n > 16) {
+            std::memcpy(to, data, n);
+            return;
+        }
+        // Names and identifiers: a plain loop beats a memcpy call here.
+        const char* from = static_cast<const char*>(data);
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+    unsigned char* Claim(size_t n) {
+        auto* p = reinterpret_cast<unsigned char*>(FPos);
+        FPos += n;
+        return p;
+    }
+    // The stream, or with a compressor its compressed form.
+    QByteArray Finish() {
+        if (FSink) {
+            FSink->Write(FData.data(), FPos - FData.data(), true);
+            return FSink->Take();
+        }
+        FData.resize(FPos - FData.data());
+        return std::move(FData);
+    }
+
+private:
+    void Grow(size_t n) {
+        const qsizetype used = FPos - FData.data();
+        if (FSink && qsizetype(n) <= FData.size()) {
+            FSink->Write(FData.data(), used, false);
+            return Rebase(0);
+        }
+        FData.resize(std::max(FData.size() * 2, used + qsizetype(n)));
+        Rebase(used);
+    }
+    void Rebase(qsizetype used) {
+        FPos = FData.data() + used;
+        FEnd = FData.data() + FData.size();
+    }
+
+    QByteArray FData;
+    TDeflater* FSink;
+    char* FPos;
+    char* FEnd;
+};
+
 class TWriter {
 public:
-    explicit TWriter(std::string& out) : FOut(out) {}
+    explicit TWriter(TDeflater* sink = nullptr) : FOut(sink) {}
 
     void Component(const TPublishedClass& cls, const void* object, const QString& name) {
         Raw(kSignature, sizeof kSignature);
@@ -81,54 +188,70 @@ public:
         Byte(vaNull);
         Byte(vaNull); // no child components
     }
+    QByteArray Finish() { return FOut.Finish(); }
 
 private:
-    void Byte(unsigned char b) { FOut.push_back(char(b)); }
-    void Raw(const void* data, size_t n) { FOut.append(static_cast<const char*>(data), n); }
-    template <class T> void LittleEndian(T v) { Raw(&v, sizeof v); }
+    void Byte(unsigned char b) {
+        FOut.Reserve(1);
+        FOut.Put(b);
+    }
+    void Raw(const void* data, size_t n) {
+        FOut.Reserve(n);
+        FOut.Put(data, n);
+    }
+    template <class T> void Tagged(unsigned char tag, T v) {
+        FOut.Reserve(1 + sizeof v);
+        FOut.Put(tag);
+        std::memcpy(FOut.Claim(sizeof v), &v, sizeof v);
+    }
 
     void ShortStr(std::string_view s) {
         const size_t n = std::min<size_t>(s.size(), 255);
-        Byte(static_cast<unsigned char>(n));
-        Raw(s.data(), n);
+        FOut.Reserve(1 + n);
+        FOut.Put(static_cast<unsigned char>(n));
+        FOut.Put(s.data(), n);
     }
     void ShortStr(const QByteArray& s) { ShortStr(std::string_view(s.constData(), s.size())); }
 
-    void Name(std::string_view prefix, const char* name) {
-        const size_t nameLen = std::strlen(name);
-        const size_t n = std::min<size_t>(prefix.size() + nameLen, 255);
-        Byte(static_cast<unsigned char>(n));
-        Raw(prefix.data(), std::min(prefix.size(), n));
-        if (n > prefix.size()) Raw(name, n - prefix.size());
+    // Property and enumeration names are literals: their lengths are remembered by address.
+    size_t Length(const char* name) {
+        TLength& slot = FLengths[(reinterpret_cast<std::uintptr_t>(name) >> 3) % std::size(FLengths)];
+        if (slot.Name != name) slot = {name, std::strlen(name)};
+        return slot.Length;
+    }
+
+    // Names longer than a length byte allows are cut, as the reader could not take them.
+    void Name(std::string_view prefix, const char* cname) {
+        const std::string_view name(cname, Length(cname));
+        const size_t n = std::min<size_t>(prefix.size() + name.size(), 255);
+        FOut.Reserve(1 + n);
+        FOut.Put(static_cast<unsigned char>(n));
+        FOut.Put(prefix.data(), std::min(prefix.size(), n));
+        if (n > prefix.size()) FOut.Put(name.data(), n - prefix.size());
     }
 
     void Integer(int v) {
-        if (v >= -128 && v <= 127) {
-            Byte(vaInt8);
-            LittleEndian(std::int8_t(v));
-        } else if (v >= -32768 && v <= 32767) {
-            Byte(vaInt16);
-            LittleEndian(std::int16_t(v));
-        } else {
-            Byte(vaInt32);
-            LittleEndian(std::int32_t(v));
-        }
+        if (v >= -128 && v <= 127)
+            Tagged(vaInt8, std::int8_t(v));
+        else if (v >= -32768 && v <= 32767)
+            Tagged(vaInt16, std::int16_t(v));
+        else
+            Tagged(vaInt32, std::int32_t(v));
     }
 
     void Float(long double v) {
-        Byte(vaExtended);
-        unsigned char bytes[10];
-        stream::ToExtended(v, bytes);
-        Raw(bytes, sizeof bytes);
+        FOut.Reserve(11);
+        FOut.Put(vaExtended);
+        stream::ToExtended(v, FOut.Claim(10));
     }
 
     void Ident(const char* name) {
         Byte(vaIdent);
-        ShortStr(std::string_view(name));
+        ShortStr(std::string_view(name, Length(name)));
     }
 
     void Text(QStringView s);
-    void Utf8(QStringView s, size_t utf8Len);
+    void Utf8(QStringView s);
     void Props(const TPublishedClass& cls, const void* object, std::string_view prefix);
     void Prop(const TPublishedProp& prop, const void* object, std::string_view prefix);
     void Collection(const TPublishedProp& prop, const void* object, std::string_view prefix);
@@ -138,7 +261,12 @@ private:
         return std::string(prefix).append(name).append(1, '.');
     }
 
-    std::string& FOut;
+    struct TLength {
+        const char* Name = nullptr;
+        size_t Length = 0;
+    };
+    TOutBuffer FOut;
+    TLength FLengths[256];
 };
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
@@ -166,49 +294,54 @@ size_t Utf8Length(QStringView s) {
 void TWriter::Text(QStringView s) {
     const size_t w = size_t(s.size());
     const size_t u = Utf8Length(s);
+    const std::uint32_t w32 = std::uint32_t(w), u32 = std::uint32_t(u);
+    FOut.Reserve(5 + std::max(u, 2 * w));
     if (u >= 2 * w) {
-        Byte(vaWString);
-        LittleEndian(std::uint32_t(w));
-        Raw(s.utf16(), 2 * w);
+        FOut.Put(vaWString);
+        std::memcpy(FOut.Claim(4), &w32, 4);
+        FOut.Put(s.utf16(), 2 * w);
     } else if (u == w) { // every unit is ASCII
         if (u <= 255) {
-            Byte(vaString);
-            Byte(static_cast<unsigned char>(u));
+            FOut.Put(vaString);
+            FOut.Put(static_cast<unsigned char>(u));
         } else {
-            Byte(vaLString);
-            LittleEndian(std::uint32_t(u));
+            FOut.Put(vaLString);
+            std::memcpy(FOut.Claim(4), &u32, 4);
         }
-        for (QChar c : s) FOut.push_back(char(c.unicode()));
+        unsigned char* p = FOut.Claim(u);
+        const char16_t* units = s.utf16();
+        for (size_t i = 0; i < u; ++i) p[i] = static_cast<unsigned char>(units[i]);
     } else {
-        Byte(vaUTF8String);
-        LittleEndian(std::uint32_t(u));
-        Utf8(s, u);
+        FOut.Put(vaUTF8String);
+        std::memcpy(FOut.Claim(4), &u32, 4);
+        Utf8(s);
     }
 }
 
-void TWriter::Utf8(QStringView s, size_t utf8Len) {
-    const size_t start = FOut.size();
-    FOut.resize(start + utf8Len);
-    auto* p = reinterpret_cast<unsigned char*>(FOut.data() + start);
+// Writes into room the caller has made.
+void TWriter::Utf8(QStringView s) {
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t c = s[i].unicode();
         if (c < 0x80) {
-            *p++ = (unsigned char)c;
+            *FOut.Claim(1) = (unsigned char)c;
         } else if (c < 0x800) {
-            *p++ = (unsigned char)(0xC0 | (c >> 6));
-            *p++ = (unsigned char)(0x80 | (c & 0x3F));
+            unsigned char* p = FOut.Claim(2);
+            p[0] = (unsigned char)(0xC0 | (c >> 6));
+            p[1] = (unsigned char)(0x80 | (c & 0x3F));
         } else if (IsHighSurrogate(char16_t(c)) && i + 1 < s.size() &&
                    IsLowSurrogate(s[i + 1].unicode())) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[++i].unicode() - 0xDC00);
-            *p++ = (unsigned char)(0xF0 | (c >> 18));
-            *p++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-            *p++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-            *p++ = (unsigned char)(0x80 | (c & 0x3F));
+            unsigned char* p = FOut.Claim(4);
+            p[0] = (unsigned char)(0xF0 | (c >> 18));
+            p[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
+            p[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            p[3] = (unsigned char)(0x80 | (c & 0x3F));
         } else {
             if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-            *p++ = (unsigned char)(0xE0 | (c >> 12));
-            *p++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-            *p++ = (unsigned char)(0x80 | (c & 0x3F));
+            unsigned char* p = FOut.Claim(3);
+            p[0] = (unsigned char)(0xE0 | (c >> 12));
+            p[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            p[2] = (unsigned char)(0x80 | (c & 0x3F));
         }
     }
 }
@@ -278,7 +411,7 @@ void TWriter::Collection(const TPublishedProp& prop, const void* object,
 void TWriter::Strings(const TPublishedProp& prop, const void* object, std::string_view prefix) {
     const auto& lines = *static_cast<const QStringList*>(prop.GetObject(object));
     if (lines.isEmpty()) return;
-    Name(Dotted(prefix, prop.Name), "Strings");
+    ShortStr(Dotted(prefix, prop.Name).append("Strings"));
     Byte(vaList);
     for (const QString& line : lines) Text(line);
     Byte(vaNull);
@@ -343,13 +476,23 @@ private:
     int ReadOrdinal(const TPublishedProp& prop);
 
     const TPublishedProp* Find(const TPublishedClass& cls, QByteArrayView name);
+    const TPublishedProp* Found(const TPublishedClass& cls, size_t index) {
+        FLastClass = &cls;
+        FLastIndex = index;
+        return &cls.Props[index];
+    }
     void ReadProperty(void* object, const TPublishedClass& cls, const QString& owner);
     void ApplyPath(TTarget target, QByteArrayView path);
     void ReadValue(void* object, const TPublishedProp& prop, QByteArrayView path);
     void ReadCollection(void* list, const TPublishedClass& cls, QByteArrayView path);
     void ReadStrings(QStringList& lines, QByteArrayView path);
-    void Notify(QByteArrayView path, const TPublishedProp& prop, TStreamValue value) {
-        if (FObserver) FObserver->Value(path, prop, value);
+    // The value is only put together when someone watches.
+    template <class Fill>
+    void Notify(QByteArrayView path, const TPublishedProp& prop, const Fill& fill) {
+        if (!FObserver) return;
+        TStreamValue value;
+        fill(value);
+        FObserver->Value(path, prop, value);
     }
 
     const unsigned char* FPos;
@@ -447,22 +590,20 @@ int TReader::ReadOrdinal(const TPublishedProp& prop) {
         prop.Kind == TPropKind::Boolean ? std::span<const char* const>(kBooleanNames)
                                         : prop.EnumNames;
     for (size_t i = 0; i < names.size(); ++i)
+        if (SameSpelling(ident, names[i])) return int(i);
+    for (size_t i = 0; i < names.size(); ++i)
         if (SameName(ident, names[i])) return int(i);
     throw EReadError(InvalidPropertyValue());
 }
 
 const TPublishedProp* TReader::Find(const TPublishedClass& cls, QByteArrayView name) {
     const size_t next = FLastIndex + 1;
-    if (FLastClass == &cls && next < cls.Props.size() && SameName(name, cls.Props[next].Name)) {
-        FLastIndex = next;
-        return &cls.Props[next];
-    }
+    if (FLastClass == &cls && next < cls.Props.size() && SameSpelling(name, cls.Props[next].Name))
+        return Found(cls, next);
     for (size_t i = 0; i < cls.Props.size(); ++i)
-        if (SameName(name, cls.Props[i].Name)) {
-            FLastClass = &cls;
-            FLastIndex = i;
-            return &cls.Props[i];
-        }
+        if (SameSpelling(name, cls.Props[i].Name)) return Found(cls, i);
+    for (size_t i = 0; i < cls.Props.size(); ++i)
+        if (SameName(name, cls.Props[i].Name)) return Found(cls, i);
     return nullptr;
 }
 
@@ -480,7 +621,8 @@ void TReader::ReadProperty(void* object, const TPublishedClass& cls, const QStri
 // Every dotted part but the last leads into an owned object.
 void TReader::ApplyPath(TTarget target, const QByteArrayView path) {
     for (QByteArrayView rest = path;;) {
-        const qsizetype dot = rest.indexOf('.');
+        const auto* found = static_cast<const char*>(std::memchr(rest.data(), '.', rest.size()));
+        const qsizetype dot = found ? found - rest.data() : -1;
         const QByteArrayView part = dot < 0 ? rest : rest.first(dot);
         if (dot < 0 && target.IsStrings) {
             if (!SameName(part, "Strings")) PropertyError(part);
@@ -499,25 +641,24 @@ void TReader::ApplyPath(TTarget target, const QByteArrayView path) {
 }
 
 void TReader::ReadValue(void* object, const TPublishedProp& prop, QByteArrayView path) {
-    TStreamValue v;
     switch (prop.Kind) {
     case TPropKind::Integer:
-        v.Ord = ReadInteger();
-        prop.SetOrd(object, v.Ord);
-        break;
     case TPropKind::Boolean:
-    case TPropKind::Enumeration:
-        v.Ord = ReadOrdinal(prop);
-        prop.SetOrd(object, v.Ord);
-        break;
-    case TPropKind::Float:
-        v.Float = ReadFloat();
-        prop.SetFloat(object, v.Float);
-        break;
-    case TPropKind::Text:
-        v.Text = ReadText();
-        prop.SetText(object, v.Text);
-        break;
+    case TPropKind::Enumeration: {
+        const int v = prop.Kind == TPropKind::Integer ? ReadInteger() : ReadOrdinal(prop);
+        prop.SetOrd(object, v);
+        return Notify(path, prop, [v](TStreamValue& out) { out.Ord = v; });
+    }
+    case TPropKind::Float: {
+        const long double v = ReadFloat();
+        prop.SetFloat(object, v);
+        return Notify(path, prop, [v](TStreamValue& out) { out.Float = v; });
+    }
+    case TPropKind::Text: {
+        const QString v = ReadText();
+        prop.SetText(object, v);
+        return Notify(path, prop, [&v](TStreamValue& out) { out.Text = v; });
+    }
     case TPropKind::Collection:
         ExpectTag(vaCollection);
         return ReadCollection(prop.GetObject(object), *prop.ObjectClass, path);
@@ -527,7 +668,6 @@ void TReader::ReadValue(void* object, const TPublishedProp& prop, QByteArrayView
     case TPropKind::Strings:
         throw EReadError(InvalidPropertyValue());
     }
-    Notify(path, prop, std::move(v));
 }
 
 // A non-empty stored list replaces the records; an empty one leaves them alone.
@@ -636,10 +776,17 @@ long double FromExtended(const unsigned char in[10]) {
 }
 
 QByteArray Write(const TPublishedClass& cls, const void* object, const QString& componentName) {
-    std::string out;
-    out.reserve(64 * 1024);
-    TWriter(out).Component(cls, object, componentName);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    TWriter writer;
+    writer.Component(cls, object, componentName);
+    return writer.Finish();
+}
+
+QByteArray WriteCompressed(const TPublishedClass& cls, const void* object,
+                           const QString& componentName) {
+    TDeflater deflater;
+    TWriter writer(&deflater);
+    writer.Component(cls, object, componentName);
+    return writer.Finish();
 }
 
 void Read(QByteArrayView data, const TPublishedClass& cls, void* object, QString& componentName,
@@ -648,14 +795,9 @@ void Read(QByteArrayView data, const TPublishedClass& cls, void* object, QString
 }
 
 QByteArray Compress(QByteArrayView data) {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), 9);
-    if (rc != Z_OK)
-        throw EStreamError(QStringLiteral("Compression error: %1").arg(zError(rc)));
-    out.resize(qsizetype(size));
-    return out;
+    TDeflater deflater;
+    deflater.Write(data.data(), size_t(data.size()), true);
+    return deflater.Take();
 }
 
 QByteArray Inflate(QIODevice& input, qsizetype maxSize) {
@@ -677,6 +819,10 @@ QByteArray TSaveLoadComponent::SaveToStream() const {
     return stream::Write(PublishedClass(), PublishedObject(), FName);
 }
 
+QByteArray TSaveLoadComponent::SaveToCompressed() const {
+    return stream::WriteCompressed(PublishedClass(), PublishedObject(), FName);
+}
+
 void TSaveLoadComponent::LoadFromStream(QByteArrayView data, TStreamObserver* observer) {
     // PublishedObject() is `this`, and this call is not const.
     stream::Read(data, PublishedClass(), const_cast<void*>(PublishedObject()), FName, observer);
@@ -684,7 +830,7 @@ void TSaveLoadComponent::LoadFromStream(QByteArrayView data, TStreamObserver* ob
 
 // A temporary file beside the target, synced and renamed over it: never half a file.
 void TSaveLoadComponent::SaveToFile(const QString& FileName, std::uint16_t /*EncryptKey*/) {
-    const QByteArray data = stream::Compress(SaveToStream());
+    const QByteArray data = SaveToCompressed();
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFileError(FileMessage("create", FileName, file.errorString()));

@@ -63,6 +63,11 @@ QByteArray Write(const TPublishedClass& cls, const void* object, const QString& 
 void Read(QByteArrayView data, const TPublishedClass& cls, void* object, QString& componentName,
           TStreamObserver* observer = nullptr);
 
+// The same stream compressed as it is written (what a settings file holds), without
+// holding the whole uncompressed stream in memory.
+QByteArray WriteCompressed(const TPublishedClass& cls, const void* object,
+                           const QString& componentName);
+
 // zlib stream at level 9 (default window and memory settings).
 QByteArray Compress(QByteArrayView data);
 // Inflates one zlib stream; bytes after its end are ignored.
@@ -93,6 +98,8 @@ public:
 
     // The uncompressed component stream.
     QByteArray SaveToStream() const;
+    // What SaveToFile writes.
+    QByteArray SaveToCompressed() const;
     void LoadFromStream(QByteArrayView data, TStreamObserver* observer = nullptr);
 
     // The published table of the derived class.

@@ -289,6 +289,7 @@ TEST(StreamFormat, FileRoundTripKeepsEveryProperty) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray compressed = file.readAll();
     EXPECT_TRUE(compressed.startsWith(Hex("78DA")));
+    EXPECT_EQ(stream::Inflate(compressed), saved.SaveToStream());
     EXPECT_TRUE(stream::Inflate(compressed).startsWith("TPF0\x0ETProgramConfig"));
 
     TProgramConfig loaded(9);
