@@ -60,13 +60,48 @@ bool SameName(QByteArrayView stored, const char* name) {
     return *name == 0;
 }
 
-// The exact spelling, which is what the writer produces.
-bool SameSpelling(QByteArrayView stored, const char* name) {
-    for (char c : stored) {
-        if (*name == 0 || c != *name) return false;
-        ++name;
+// Property and enumeration names are literals: their lengths are remembered by address.
+class TNameLengths {
+public:
+    size_t operator()(const char* name) {
+        const std::uint64_t hash = reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull;
+        TSlot& slot = FSlots[hash >> 56];
+        if (slot.Name != name) slot = {name, std::strlen(name)};
+        return slot.Length;
     }
-    return *name == 0;
+
+private:
+    struct TSlot {
+        const char* Name = nullptr;
+        size_t Length = 0;
+    };
+    TSlot FSlots[256];
+};
+
+template <class T> T Load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Word-wise: the last word overlaps the one before it rather than reading past the end.
+bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (Load<std::uint64_t>(a + i) != Load<std::uint64_t>(b + i)) return false;
+        return Load<std::uint64_t>(a + n - 8) == Load<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4)
+        return Load<std::uint32_t>(a) == Load<std::uint32_t>(b) &&
+               Load<std::uint32_t>(a + n - 4) == Load<std::uint32_t>(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The exact spelling, which is what the writer produces.
+bool SameSpelling(QByteArrayView stored, const char* name, size_t nameLength) {
+    return size_t(stored.size()) == nameLength && SameBytes(stored.data(), name, nameLength);
 }
 
 // An enumeration out of its range cannot be named; it is stored as its first value.
@@ -213,13 +248,6 @@ private:
     }
     void ShortStr(const QByteArray& s) { ShortStr(std::string_view(s.constData(), s.size())); }
 
-    // Property and enumeration names are literals: their lengths are remembered by address.
-    size_t Length(const char* name) {
-        TLength& slot = FLengths[(reinterpret_cast<std::uintptr_t>(name) >> 3) % std::size(FLengths)];
-        if (slot.Name != name) slot = {name, std::strlen(name)};
-        return slot.Length;
-    }
-
     // Names longer than a length byte allows are cut, as the reader could not take them.
     void Name(std::string_view prefix, const char* cname) {
         const std::string_view name(cname, Length(cname));
@@ -261,12 +289,8 @@ private:
         return std::string(prefix).append(name).append(1, '.');
     }
 
-    struct TLength {
-        const char* Name = nullptr;
-        size_t Length = 0;
-    };
     TOutBuffer FOut;
-    TLength FLengths[256];
+    TNameLengths Length;
 };
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
@@ -498,6 +522,7 @@ private:
     const unsigned char* FPos;
     const unsigned char* FEnd;
     TStreamObserver* FObserver;
+    TNameLengths FLength;
     // Records repeat their order, so the property after the last one found is tried first.
     const TPublishedClass* FLastClass = nullptr;
     size_t FLastIndex = 0;
@@ -590,7 +615,7 @@ int TReader::ReadOrdinal(const TPublishedProp& prop) {
         prop.Kind == TPropKind::Boolean ? std::span<const char* const>(kBooleanNames)
                                         : prop.EnumNames;
     for (size_t i = 0; i < names.size(); ++i)
-        if (SameSpelling(ident, names[i])) return int(i);
+        if (SameSpelling(ident, names[i], FLength(names[i]))) return int(i);
     for (size_t i = 0; i < names.size(); ++i)
         if (SameName(ident, names[i])) return int(i);
     throw EReadError(InvalidPropertyValue());
@@ -598,10 +623,12 @@ int TReader::ReadOrdinal(const TPublishedProp& prop) {
 
 const TPublishedProp* TReader::Find(const TPublishedClass& cls, QByteArrayView name) {
     const size_t next = FLastIndex + 1;
-    if (FLastClass == &cls && next < cls.Props.size() && SameSpelling(name, cls.Props[next].Name))
-        return Found(cls, next);
+    auto same = [&](size_t i) {
+        return SameSpelling(name, cls.Props[i].Name, FLength(cls.Props[i].Name));
+    };
+    if (FLastClass == &cls && next < cls.Props.size() && same(next)) return Found(cls, next);
     for (size_t i = 0; i < cls.Props.size(); ++i)
-        if (SameSpelling(name, cls.Props[i].Name)) return Found(cls, i);
+        if (same(i)) return Found(cls, i);
     for (size_t i = 0; i < cls.Props.size(); ++i)
         if (SameName(name, cls.Props[i].Name)) return Found(cls, i);
     return nullptr;

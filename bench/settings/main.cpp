@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kRecords = 10000;
-constexpr int kRounds = 15;
+constexpr int kRounds = 21;
 constexpr double kAllowance = 1.3;
 
 void Fill(TProgramConfig& config) {
