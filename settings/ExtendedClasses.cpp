@@ -18,38 +18,46 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the stream is little-endian");
 
 namespace {
 
+// The one-byte tag in front of every value.
 enum TValueTag : unsigned char {
-    vaNull = 0x00,
-    vaList = 0x01,
-    vaInt8 = 0x02,
-    vaInt16 = 0x03,
-    vaInt32 = 0x04,
-    vaExtended = 0x05,
-    vaString = 0x06,
-    vaIdent = 0x07,
-    vaFalse = 0x08,
-    vaTrue = 0x09,
-    vaLString = 0x0C,
-    vaCollection = 0x0E,
-    vaWString = 0x12,
-    vaInt64 = 0x13,
-    vaUTF8String = 0x14,
-    vaDouble = 0x15,
+    tagEnd = 0x00,
+    tagList = 0x01,
+    tagInt8 = 0x02,
+    tagInt16 = 0x03,
+    tagInt32 = 0x04,
+    tagExtended = 0x05,
+    tagShortText = 0x06,
+    tagIdent = 0x07,
+    tagFalse = 0x08,
+    tagTrue = 0x09,
+    tagLongText = 0x0C,
+    tagCollection = 0x0E,
+    tagUtf16Text = 0x12,
+    tagInt64 = 0x13,
+    tagUtf8Text = 0x14,
+    tagDouble = 0x15,
 };
 
 constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
 constexpr const char* kBooleanNames[] = {"False", "True"};
 
-QString StreamReadError() { return QStringLiteral("Stream read error"); }
-QString InvalidStreamFormat() { return QStringLiteral("Invalid stream format"); }
-QString InvalidPropertyValue() { return QStringLiteral("Invalid property value"); }
-
-bool IsObjectKind(TPropKind kind) {
-    return kind == TPropKind::Object || kind == TPropKind::Collection ||
-           kind == TPropKind::Strings;
+QString StreamReadError() {
+    return QStringLiteral("Stream read error");
+}
+QString InvalidStreamFormat() {
+    return QStringLiteral("Invalid stream format");
+}
+QString InvalidPropertyValue() {
+    return QStringLiteral("Invalid property value");
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+bool IsObjectKind(TPropKind kind) {
+    return kind == TPropKind::Object || kind == TPropKind::Collection || kind == TPropKind::Strings;
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
 
 // Names in the stream match the published names regardless of ASCII case.
 bool SameName(QByteArrayView stored, const char* name) {
@@ -108,7 +116,7 @@ bool SameSpelling(QByteArrayView stored, const char* name, size_t nameLength) {
 const char* EnumName(const TPublishedProp& prop, int ordinal) {
     if (prop.Kind == TPropKind::Boolean) return kBooleanNames[ordinal != 0];
     return ordinal >= 0 && size_t(ordinal) < prop.EnumNames.size() ? prop.EnumNames[ordinal]
-                                                                    : prop.EnumNames[0];
+                                                                   : prop.EnumNames[0];
 }
 
 // ---- writer ----
@@ -173,7 +181,8 @@ public:
         }
         // Names and identifiers: a plain loop beats a memcpy call here.
         const char* from = static_cast<const char*>(data);
-        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
     }
     unsigned char* Claim(size_t n) {
         auto* p = reinterpret_cast<unsigned char*>(FPos);
@@ -220,8 +229,8 @@ public:
         ShortStr(std::string_view(cls.ClassName));
         ShortStr(name.toUtf8());
         Props(cls, object, {});
-        Byte(vaNull);
-        Byte(vaNull); // no child components
+        Byte(tagEnd);
+        Byte(tagEnd); // no child components
     }
     QByteArray Finish() { return FOut.Finish(); }
 
@@ -260,21 +269,21 @@ private:
 
     void Integer(int v) {
         if (v >= -128 && v <= 127)
-            Tagged(vaInt8, std::int8_t(v));
+            Tagged(tagInt8, std::int8_t(v));
         else if (v >= -32768 && v <= 32767)
-            Tagged(vaInt16, std::int16_t(v));
+            Tagged(tagInt16, std::int16_t(v));
         else
-            Tagged(vaInt32, std::int32_t(v));
+            Tagged(tagInt32, std::int32_t(v));
     }
 
     void Float(long double v) {
         FOut.Reserve(11);
-        FOut.Put(vaExtended);
+        FOut.Put(tagExtended);
         stream::ToExtended(v, FOut.Claim(10));
     }
 
     void Ident(const char* name) {
-        Byte(vaIdent);
+        Byte(tagIdent);
         ShortStr(std::string_view(name, Length(name)));
     }
 
@@ -293,8 +302,12 @@ private:
     TNameLengths Length;
 };
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 // UTF-8 length of a UTF-16 text; a lone surrogate becomes U+FFFD (3 bytes).
 size_t Utf8Length(QStringView s) {
@@ -321,22 +334,23 @@ void TWriter::Text(QStringView s) {
     const std::uint32_t w32 = std::uint32_t(w), u32 = std::uint32_t(u);
     FOut.Reserve(5 + std::max(u, 2 * w));
     if (u >= 2 * w) {
-        FOut.Put(vaWString);
+        FOut.Put(tagUtf16Text);
         std::memcpy(FOut.Claim(4), &w32, 4);
         FOut.Put(s.utf16(), 2 * w);
     } else if (u == w) { // every unit is ASCII
         if (u <= 255) {
-            FOut.Put(vaString);
+            FOut.Put(tagShortText);
             FOut.Put(static_cast<unsigned char>(u));
         } else {
-            FOut.Put(vaLString);
+            FOut.Put(tagLongText);
             std::memcpy(FOut.Claim(4), &u32, 4);
         }
         unsigned char* p = FOut.Claim(u);
         const char16_t* units = s.utf16();
-        for (size_t i = 0; i < u; ++i) p[i] = static_cast<unsigned char>(units[i]);
+        for (size_t i = 0; i < u; ++i)
+            p[i] = static_cast<unsigned char>(units[i]);
     } else {
-        FOut.Put(vaUTF8String);
+        FOut.Put(tagUtf8Text);
         std::memcpy(FOut.Claim(4), &u32, 4);
         Utf8(s);
     }
@@ -371,7 +385,8 @@ void TWriter::Utf8(QStringView s) {
 }
 
 void TWriter::Props(const TPublishedClass& cls, const void* object, std::string_view prefix) {
-    for (const TPublishedProp& prop : cls.Props) Prop(prop, object, prefix);
+    for (const TPublishedProp& prop : cls.Props)
+        Prop(prop, object, prefix);
 }
 
 // Integers, Booleans and enumerations always; floats unless 0; texts unless empty.
@@ -383,7 +398,7 @@ void TWriter::Prop(const TPublishedProp& prop, const void* object, std::string_v
         break;
     case TPropKind::Boolean:
         Name(prefix, prop.Name);
-        Byte(prop.GetOrd(object) ? vaTrue : vaFalse);
+        Byte(prop.GetOrd(object) ? tagTrue : tagFalse);
         break;
     case TPropKind::Enumeration:
         Name(prefix, prop.Name);
@@ -416,29 +431,29 @@ void TWriter::Prop(const TPublishedProp& prop, const void* object, std::string_v
 }
 
 // The list's own properties as dotted entries, then its records, each as a list.
-void TWriter::Collection(const TPublishedProp& prop, const void* object,
-                         std::string_view prefix) {
+void TWriter::Collection(const TPublishedProp& prop, const void* object, std::string_view prefix) {
     const TPublishedClass& cls = *prop.ObjectClass;
     const void* list = prop.GetObject(object);
     Props(cls, list, Dotted(prefix, prop.Name));
     Name(prefix, prop.Name);
-    Byte(vaCollection);
+    Byte(tagCollection);
     const int count = cls.Count(list);
     for (int i = 0; i < count; ++i) {
-        Byte(vaList);
+        Byte(tagList);
         Props(*cls.ItemClass, cls.Item(list, i), {});
-        Byte(vaNull);
+        Byte(tagEnd);
     }
-    Byte(vaNull);
+    Byte(tagEnd);
 }
 
 void TWriter::Strings(const TPublishedProp& prop, const void* object, std::string_view prefix) {
     const auto& lines = *static_cast<const QStringList*>(prop.GetObject(object));
     if (lines.isEmpty()) return;
     ShortStr(Dotted(prefix, prop.Name).append("Strings"));
-    Byte(vaList);
-    for (const QString& line : lines) Text(line);
-    Byte(vaNull);
+    Byte(tagList);
+    for (const QString& line : lines)
+        Text(line);
+    Byte(tagEnd);
 }
 
 // ---- reader ----
@@ -486,12 +501,12 @@ private:
         Need(1);
         return *FPos;
     }
-    bool EndOfList() { return PeekTag() == vaNull; }
+    bool EndOfList() { return PeekTag() == tagEnd; }
     void ExpectTag(unsigned char tag) {
         if (Byte() != tag) throw EReadError(InvalidPropertyValue());
     }
 
-    static bool IsIntegerTag(unsigned char tag) { return tag >= vaInt8 && tag <= vaInt32; }
+    static bool IsIntegerTag(unsigned char tag) { return tag >= tagInt8 && tag <= tagInt32; }
     int IntegerOfTag(unsigned char tag);
     int ReadInteger() { return IntegerOfTag(Byte()); }
     long double ReadFloat();
@@ -539,19 +554,20 @@ void TReader::Component(const TPublishedClass& cls, void* object, QString& compo
     componentName = QString::fromUtf8(ShortStr());
     const QString owner =
         componentName.isEmpty() ? QString::fromLatin1(cls.ClassName) : componentName;
-    while (!EndOfList()) ReadProperty(object, cls, owner);
+    while (!EndOfList())
+        ReadProperty(object, cls, owner);
     Byte();
-    if (Byte() != vaNull) // child components: this program never writes any
+    if (Byte() != tagEnd) // child components: this program never writes any
         throw EReadError(InvalidStreamFormat());
 }
 
 int TReader::IntegerOfTag(unsigned char tag) {
     switch (tag) {
-    case vaInt8:
+    case tagInt8:
         return LittleEndian<std::int8_t>();
-    case vaInt16:
+    case tagInt16:
         return LittleEndian<std::int16_t>();
-    case vaInt32:
+    case tagInt32:
         return LittleEndian<std::int32_t>();
     }
     throw EReadError(InvalidPropertyValue());
@@ -560,11 +576,11 @@ int TReader::IntegerOfTag(unsigned char tag) {
 long double TReader::ReadFloat() {
     const unsigned char tag = Byte();
     switch (tag) {
-    case vaExtended:
+    case tagExtended:
         return stream::FromExtended(reinterpret_cast<const unsigned char*>(Take(10)));
-    case vaDouble:
+    case tagDouble:
         return LittleEndian<double>();
-    case vaInt64:
+    case tagInt64:
         return (long double)LittleEndian<std::int64_t>();
     }
     return IntegerOfTag(tag);
@@ -573,19 +589,19 @@ long double TReader::ReadFloat() {
 // 8-bit texts beyond ASCII are taken as Latin-1.
 QString TReader::ReadText() {
     switch (Byte()) {
-    case vaString: {
+    case tagShortText: {
         const unsigned char n = Byte();
         return QString::fromLatin1(Take(n), n);
     }
-    case vaLString: {
+    case tagLongText: {
         const auto n = LittleEndian<std::uint32_t>();
         return QString::fromLatin1(Take(n), n);
     }
-    case vaUTF8String: {
+    case tagUtf8Text: {
         const auto n = LittleEndian<std::uint32_t>();
         return QString::fromUtf8(Take(n), n);
     }
-    case vaWString: {
+    case tagUtf16Text: {
         const auto n = LittleEndian<std::uint32_t>();
         const char* units = Take(2 * quint64(n));
         QString s(qsizetype(n), Qt::Uninitialized);
@@ -598,11 +614,11 @@ QString TReader::ReadText() {
 
 QByteArrayView TReader::ReadIdent() {
     switch (Byte()) {
-    case vaIdent:
+    case tagIdent:
         return ShortStr();
-    case vaFalse:
+    case tagFalse:
         return kBooleanNames[0];
-    case vaTrue:
+    case tagTrue:
         return kBooleanNames[1];
     }
     throw EReadError(InvalidPropertyValue());
@@ -611,9 +627,9 @@ QByteArrayView TReader::ReadIdent() {
 // Booleans and enumerations by name, in any ASCII case.
 int TReader::ReadOrdinal(const TPublishedProp& prop) {
     const QByteArrayView ident = ReadIdent();
-    const std::span<const char* const> names =
-        prop.Kind == TPropKind::Boolean ? std::span<const char* const>(kBooleanNames)
-                                        : prop.EnumNames;
+    const std::span<const char* const> names = prop.Kind == TPropKind::Boolean
+                                                   ? std::span<const char* const>(kBooleanNames)
+                                                   : prop.EnumNames;
     for (size_t i = 0; i < names.size(); ++i)
         if (SameSpelling(ident, names[i], FLength(names[i]))) return int(i);
     for (size_t i = 0; i < names.size(); ++i)
@@ -687,7 +703,7 @@ void TReader::ReadValue(void* object, const TPublishedProp& prop, QByteArrayView
         return Notify(path, prop, [&v](TStreamValue& out) { out.Text = v; });
     }
     case TPropKind::Collection:
-        ExpectTag(vaCollection);
+        ExpectTag(tagCollection);
         return ReadCollection(prop.GetObject(object), *prop.ObjectClass, path);
     case TPropKind::ReadOnlyText:
         throw EReadError(QStringLiteral("Property is read-only"));
@@ -705,9 +721,10 @@ void TReader::ReadCollection(void* list, const TPublishedClass& cls, QByteArrayV
     while (!EndOfList()) {
         if (IsIntegerTag(PeekTag())) ReadInteger(); // an optional item index
         void* item = cls.Add(list);
-        ExpectTag(vaList);
+        ExpectTag(tagList);
         if (FObserver) FObserver->ItemBegin();
-        while (!EndOfList()) ReadProperty(item, *cls.ItemClass, itemClass);
+        while (!EndOfList())
+            ReadProperty(item, *cls.ItemClass, itemClass);
         Byte();
         if (FObserver) FObserver->ItemEnd();
     }
@@ -716,9 +733,10 @@ void TReader::ReadCollection(void* list, const TPublishedClass& cls, QByteArrayV
 }
 
 void TReader::ReadStrings(QStringList& lines, QByteArrayView path) {
-    ExpectTag(vaList);
+    ExpectTag(tagList);
     QStringList read;
-    while (!EndOfList()) read.append(ReadText());
+    while (!EndOfList())
+        read.append(ReadText());
     Byte();
     lines = read;
     if (FObserver) FObserver->Strings(path, read);
@@ -745,7 +763,8 @@ private:
     static QString TooLarge(qsizetype maxSize) {
         const qsizetype mib = 1024 * 1024;
         return maxSize % mib == 0
-                   ? QStringLiteral("Decompression error: data larger than %1 MiB").arg(maxSize / mib)
+                   ? QStringLiteral("Decompression error: data larger than %1 MiB")
+                         .arg(maxSize / mib)
                    : QStringLiteral("Decompression error: data larger than %1 bytes").arg(maxSize);
     }
     void Refill(QIODevice& input);
@@ -757,7 +776,8 @@ private:
 void TInflater::Refill(QIODevice& input) {
     const qint64 n = input.read(FInput, sizeof FInput);
     if (n < 0) throw EFileError(input.errorString());
-    if (n == 0) throw EDecompressionError(QStringLiteral("Decompression error: unexpected end of data"));
+    if (n == 0)
+        throw EDecompressionError(QStringLiteral("Decompression error: unexpected end of data"));
     FStream.next_in = reinterpret_cast<Bytef*>(FInput);
     FStream.avail_in = uInt(n);
 }
@@ -770,8 +790,8 @@ QByteArray TInflater::Run(QIODevice& input, qsizetype maxSize) {
         if (FStream.avail_in == 0) Refill(input);
         if (produced == out.size()) {
             if (out.size() > maxSize) throw EDecompressionError(TooLarge(maxSize));
-            out.resize(std::min<qsizetype>(std::max<qsizetype>(out.size() * 2, 64 * 1024),
-                                           maxSize + 1));
+            out.resize(
+                std::min<qsizetype>(std::max<qsizetype>(out.size() * 2, 64 * 1024), maxSize + 1));
         }
         FStream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         FStream.avail_out = uInt(out.size() - produced);
@@ -794,7 +814,9 @@ QString FileMessage(const char* what, const QString& fileName, const QString& re
 
 namespace stream {
 
-void ToExtended(long double value, unsigned char out[10]) { std::memcpy(out, &value, 10); }
+void ToExtended(long double value, unsigned char out[10]) {
+    std::memcpy(out, &value, 10);
+}
 
 long double FromExtended(const unsigned char in[10]) {
     long double value = 0; // clears the padding beyond the ten bytes

@@ -31,9 +31,9 @@ public:
 
 // One value as the reader applied it, for observers (the settings tool prints these).
 struct TStreamValue {
-    int Ord = 0;            // Integer, Boolean, Enumeration
-    long double Float = 0;  // Float
-    QString Text;           // Text
+    int Ord = 0;           // Integer, Boolean, Enumeration
+    long double Float = 0; // Float
+    QString Text;          // Text
 };
 
 // Sees every property in stream order while a stream is read.

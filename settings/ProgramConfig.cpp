@@ -19,7 +19,9 @@ int WindowsPrimaryLanguageId(QLocale::Language language) {
     }
 }
 
-int SystemLanguageId() { return WindowsPrimaryLanguageId(QLocale::system().language()); }
+int SystemLanguageId() {
+    return WindowsPrimaryLanguageId(QLocale::system().language());
+}
 
 namespace {
 
@@ -84,8 +86,7 @@ const TPublishedClass& TProgramConfig::Published() {
     static const TPublishedProp props[] = {
         Ord<T, &T::Enabled, &T::SetEnabled>("Enabled", K::Boolean),
         Owned<T, &T::ProxyList>("ProxyList", K::Collection, &TProxyCollection::Published()),
-        Owned<T, &T::ProxyListUser>("ProxyListUser", K::Collection,
-                                    &TProxyCollection::Published()),
+        Owned<T, &T::ProxyListUser>("ProxyListUser", K::Collection, &TProxyCollection::Published()),
         Text<T, &T::Language, &T::SetLanguage>("Language"),
         Text<T, &T::Browser, &T::SetBrowser>("Browser"),
         Text<T, &T::Country, &T::SetCountry>("Country"),
@@ -104,8 +105,7 @@ const TPublishedClass& TProgramConfig::Published() {
         Ord<T, &T::AutoDownloadInterval, &T::SetAutoDownloadInterval>("AutoDownloadInterval",
                                                                       K::Integer),
         Ord<T, &T::AutoChangeProxy, &T::SetAutoChangeProxy>("AutoChangeProxy", K::Boolean),
-        Ord<T, &T::AutoChangeInterval, &T::SetAutoChangeInterval>("AutoChangeInterval",
-                                                                  K::Integer),
+        Ord<T, &T::AutoChangeInterval, &T::SetAutoChangeInterval>("AutoChangeInterval", K::Integer),
         Ord<T, &T::RemoveProxyOnSwitch, &T::SetRemoveProxyOnSwitch>("RemoveProxyOnSwitch",
                                                                     K::Boolean),
         Ord<T, &T::SortOption, &T::SetSortOption>("SortOption", K::Enumeration, TSortTypeNames),
@@ -120,10 +120,9 @@ const TPublishedClass& TProgramConfig::Published() {
         Ord<T, &T::Sort, &T::SetSort>("Sort", K::Boolean),
         Text<T, &T::ActiveProxyServer, &T::SetActiveProxyServer>("ActiveProxyServer"),
         Ord<T, &T::GroupBoxVIPState, &T::SetGroupBoxVIPState>("GroupBoxVIPState", K::Boolean),
-        Ord<T, &T::GroupBoxFreeState, &T::SetGroupBoxFreeState>("GroupBoxFreeState",
-                                                                K::Boolean),
-        Ord<T, &T::GroupBoxSettingsState, &T::SetGroupBoxSettingsState>(
-            "GroupBoxSettingsState", K::Boolean),
+        Ord<T, &T::GroupBoxFreeState, &T::SetGroupBoxFreeState>("GroupBoxFreeState", K::Boolean),
+        Ord<T, &T::GroupBoxSettingsState, &T::SetGroupBoxSettingsState>("GroupBoxSettingsState",
+                                                                        K::Boolean),
     };
     static const TPublishedClass cls{.ClassName = "TProgramConfig", .Props = props};
     return cls;

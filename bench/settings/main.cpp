@@ -20,9 +20,9 @@ constexpr double kAllowance = 1.3;
 
 void Fill(TProgramConfig& config) {
     static const char* const countries[][2] = {
-        {"United States", "US"}, {"Россия", "RU"},      {"Deutschland", "DE"},
-        {"France", "FR"},        {"Brasil", "BR"},      {"中国", "CN"},
-        {"España", "ES"},        {"Україна", "UA"},     {"Indonesia", "ID"}};
+        {"United States", "US"}, {"Россия", "RU"},  {"Deutschland", "DE"},
+        {"France", "FR"},        {"Brasil", "BR"},  {"中国", "CN"},
+        {"España", "ES"},        {"Україна", "UA"}, {"Indonesia", "ID"}};
     QRandomGenerator rng(42);
     for (int i = 0; i < kRecords; ++i) {
         const auto& c = countries[rng.bounded(int(std::size(countries)))];
@@ -31,9 +31,9 @@ void Fill(TProgramConfig& config) {
                                .arg(rng.bounded(256))
                                .arg(rng.bounded(256))
                                .arg(rng.bounded(1, 255));
-        TProxtData* r = config.ProxyList()->Add(QString::fromUtf8(c[0]), QString::fromUtf8(c[1]),
-                                                rng.bounded(21) * 0.25, ip,
-                                                int(rng.bounded(1, 65536)));
+        TProxtData* r =
+            config.ProxyList()->Add(QString::fromUtf8(c[0]), QString::fromUtf8(c[1]),
+                                    rng.bounded(21) * 0.25, ip, int(rng.bounded(1, 65536)));
         if (i % 3 == 0) continue; // an untested record
         r->SetAlive(TTriState(rng.bounded(1, 3)));
         r->SetElite(TTriState(rng.bounded(3)));
@@ -107,8 +107,8 @@ int main() {
         parse.push_back(Ms([&] { loaded->LoadFromStream(bytes); }));
         destroy.push_back(Ms([&] { loaded.reset(); }));
     }
-    std::printf("build %.2f inflate %.2f parse %.2f free %.2f ms\n", Median(build),
-                Median(inflate), Median(parse), Median(destroy));
+    std::printf("build %.2f inflate %.2f parse %.2f free %.2f ms\n", Median(build), Median(inflate),
+                Median(parse), Median(destroy));
     const double o = Median(ours), p = Median(peer);
     std::printf("stream %lld bytes, %d records, %d rounds; ours = build + compress + inflate + "
                 "parse, peer = compress alone\n",

@@ -44,8 +44,8 @@ TEST_F(ConfigTool, DefaultsWritesWhatTheProgramWould) {
 
 TEST_F(ConfigTool, DumpPrintsEveryStoredPropertyInOrder) {
     TProgramConfig config(9);
-    TProxtData* r = config.ProxyList()->Add(QStringLiteral("Österreich"), QStringLiteral("AT"),
-                                            0.1, QStringLiteral("1.2.3.4"), 8080);
+    TProxtData* r = config.ProxyList()->Add(QStringLiteral("Österreich"), QStringLiteral("AT"), 0.1,
+                                            QStringLiteral("1.2.3.4"), 8080);
     r->SetAlive(tsTrue);
     r->SetTested(true);
     config.SetBanedProxy({QStringLiteral("a\"b"), QString()});

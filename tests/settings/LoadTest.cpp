@@ -11,7 +11,9 @@ using namespace sb;
 
 namespace {
 
-QByteArray Record(const QByteArray& entries) { return Hex("01") + entries + Hex("00"); }
+QByteArray Record(const QByteArray& entries) {
+    return Hex("01") + entries + Hex("00");
+}
 QByteArray Collection(std::initializer_list<QByteArray> records) {
     return Hex("0E") + Join(records) + Hex("00");
 }
@@ -79,8 +81,8 @@ TEST(LoadRules, EmptyCollectionKeepsRecordsAndAFullOneReplacesThem) {
     EXPECT_EQ(config.ProxyList()->Count(), 2);
 
     // An item may carry a leading index, which is skipped.
-    config.LoadFromStream(Stream(Entry(
-        "ProxyList", Collection({Hex("0205") + Record(Entry("IP", ShortText("9.9.9.9")))}))));
+    config.LoadFromStream(Stream(
+        Entry("ProxyList", Collection({Hex("0205") + Record(Entry("IP", ShortText("9.9.9.9")))}))));
     ASSERT_EQ(config.ProxyList()->Count(), 1);
     EXPECT_EQ(config.ProxyList()->Items(0)->IP(), QStringLiteral("9.9.9.9"));
     EXPECT_EQ(config.ProxyList()->Items(0)->Speed(), -1); // a fresh record's default
@@ -89,10 +91,10 @@ TEST(LoadRules, EmptyCollectionKeepsRecordsAndAFullOneReplacesThem) {
 TEST(LoadRules, StringListIsReplacedAndNameIsTaken) {
     TProgramConfig config(9);
     config.SetBanedProxy({QStringLiteral("old")});
-    config.LoadFromStream(Header("TSomethingElse", "Main") +
-                          Entry("BanedProxy.Strings",
-                                Hex("01") + ShortText("a") + WideText(QString()) + Hex("00")) +
-                          Hex("0000"));
+    config.LoadFromStream(
+        Header("TSomethingElse", "Main") +
+        Entry("BanedProxy.Strings", Hex("01") + ShortText("a") + WideText(QString()) + Hex("00")) +
+        Hex("0000"));
     EXPECT_EQ(*config.BanedProxy(), QStringList({QStringLiteral("a"), QString()}));
     EXPECT_EQ(config.Name(), QStringLiteral("Main"));
 }

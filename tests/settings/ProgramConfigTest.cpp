@@ -20,18 +20,17 @@ TEST(ProgramConfig, DefaultsOfAFreshConfiguration) {
     EXPECT_EQ(c.Browser(), QStringLiteral("all browsers"));
     EXPECT_EQ(c.ProxyType(), QStringLiteral("anonymous or elite"));
     EXPECT_EQ(c.CustomURL(), QStringLiteral("http://"));
-    for (const QString* empty : {&c.Country(), &c.Port(), &c.SupportSSL(), &c.SupportCONNECT(),
-                                 &c.SupportPostGet(), &c.LocalProxyIp(),
-                                 &c.LocalProxyUserPAss(), &c.ActiveProxyServer()})
+    for (const QString* empty :
+         {&c.Country(), &c.Port(), &c.SupportSSL(), &c.SupportCONNECT(), &c.SupportPostGet(),
+          &c.LocalProxyIp(), &c.LocalProxyUserPAss(), &c.ActiveProxyServer()})
         EXPECT_TRUE(empty->isEmpty());
     EXPECT_EQ((std::array{c.MiniSpeed(), c.MaxPing(), c.MiniUptime(), c.TimeInteval(),
-                          c.AutoDownloadInterval(), c.AutoChangeInterval(),
-                          c.KeepHistoryHours(), c.MiniUptimeHr()}),
+                          c.AutoDownloadInterval(), c.AutoChangeInterval(), c.KeepHistoryHours(),
+                          c.MiniUptimeHr()}),
               (std::array{10, 15, 70, 15, 10, 5, 24, 0}));
     EXPECT_EQ((std::array{c.VIP(), c.AutoDownloadProxy(), c.AutoChangeProxy(),
                           c.RemoveProxyOnSwitch(), c.KeepHistory(), c.UseLocalProxy(), c.Sort(),
-                          c.GroupBoxVIPState(), c.GroupBoxFreeState(),
-                          c.GroupBoxSettingsState()}),
+                          c.GroupBoxVIPState(), c.GroupBoxFreeState(), c.GroupBoxSettingsState()}),
               (std::array{true, false, false, false, false, false, false, true, false, false}));
     EXPECT_EQ(c.SortOption(), stRating);
     EXPECT_TRUE(c.BanedProxy()->isEmpty());
@@ -45,10 +44,9 @@ TEST(ProgramConfig, DefaultLanguageFollowsTheSystemLanguage) {
         int id;
         const char* language;
     } cases[] = {
-        {7, "deutsch"},         {0x0407, "deutsch"},       {10, "español"},
-        {0x0C0A, "español"},    {12, "française"},         {25, "русский"},
-        {34, "український"},    {9, "english"},            {0, "english"},
-        {0x0434, "english"}, // 0x34 is 52, not 34
+        {7, "deutsch"},    {0x0407, "deutsch"}, {10, "español"},     {0x0C0A, "español"},
+        {12, "française"}, {25, "русский"},     {34, "український"}, {9, "english"},
+        {0, "english"},    {0x0434, "english"}, // 0x34 is 52, not 34
     };
     for (const auto& c : cases)
         EXPECT_EQ(TProgramConfig(c.id).Language(), QString::fromUtf8(c.language)) << c.id;

@@ -9,11 +9,15 @@
 #include <string_view>
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace sb {
 
-inline QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+inline QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 // Length byte, then the bytes.
 inline QByteArray Str(std::string_view s) {
@@ -26,7 +30,8 @@ inline QByteArray Entry(std::string_view name, const QByteArray& value) {
 
 inline QByteArray Join(std::initializer_list<QByteArray> parts) {
     QByteArray out;
-    for (const QByteArray& p : parts) out += p;
+    for (const QByteArray& p : parts)
+        out += p;
     return out;
 }
 
@@ -45,8 +50,12 @@ inline const QByteArray kMinusOne = Hex("05 00 00 00 00 00 00 00 80 FF BF");
 inline const QByteArray kOne = Hex("05 00 00 00 00 00 00 00 80 FF 3F");
 inline const QByteArray kTwoAndHalf = Hex("05 00 00 00 00 00 00 00 A0 00 40");
 
-inline QByteArray ShortText(std::string_view s) { return Hex("06") + Str(s); }
-inline QByteArray Ident(std::string_view s) { return Hex("07") + Str(s); }
+inline QByteArray ShortText(std::string_view s) {
+    return Hex("06") + Str(s);
+}
+inline QByteArray Ident(std::string_view s) {
+    return Hex("07") + Str(s);
+}
 
 // Tag 12: count of UTF-16 code units, then the units.
 inline QByteArray WideText(const QString& s) {

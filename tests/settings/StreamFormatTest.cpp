@@ -42,7 +42,9 @@ private:
     int FInt = 0;
 };
 
-QByteArray IntEntry(const char* hex = "0200") { return Entry("Int", Hex(hex)); }
+QByteArray IntEntry(const char* hex = "0200") {
+    return Entry("Int", Hex(hex));
+}
 
 TEST(StreamFormat, FreshConfigurationIsTheDocumentedStream) {
     const TProgramConfig config(9);
@@ -111,8 +113,7 @@ TEST(StreamFormat, ValueEncodings) {
         {"int -129", [](TSample& s) { s.SetInt(-129); }, IntEntry("037FFF")},
         {"int 32768", [](TSample& s) { s.SetInt(32768); }, IntEntry("0400800000")},
         {"int min", [](TSample& s) { s.SetInt(INT_MIN); }, IntEntry("0400000080")},
-        {"float -1", [](TSample& s) { s.SetFloat(-1); },
-         Entry("Float", kMinusOne) + IntEntry()},
+        {"float -1", [](TSample& s) { s.SetFloat(-1); }, Entry("Float", kMinusOne) + IntEntry()},
         {"float 2.5", [](TSample& s) { s.SetFloat(2.5); },
          Entry("Float", kTwoAndHalf) + IntEntry()},
         {"float 0 is left out", [](TSample& s) { s.SetFloat(0); }, IntEntry()},
@@ -129,9 +130,12 @@ TEST(StreamFormat, ValueEncodings) {
         {"surrogate pair", [&](TSample& s) { s.SetText(emoji); },
          Entry("Text", Hex("1202000000 3DD8 00DE")) + IntEntry()},
         {"empty text is left out", [](TSample& s) { s.SetText(QString()); }, IntEntry()},
-        {"string list", [&](TSample& s) { *s.List() = {QStringLiteral("a"), QString(), russian}; },
-         Entry("List.Strings", Hex("01") + ShortText("a") + WideText(QString()) +
-                                   WideText(russian) + Hex("00")) +
+        {"string list",
+         [&](TSample& s) {
+             *s.List() = {QStringLiteral("a"), QString(), russian};
+         },
+         Entry("List.Strings",
+               Hex("01") + ShortText("a") + WideText(QString()) + WideText(russian) + Hex("00")) +
              IntEntry()},
         {"empty string list is left out", [](TSample& s) { s.List()->clear(); }, IntEntry()},
     };
@@ -139,17 +143,15 @@ TEST(StreamFormat, ValueEncodings) {
         TSample sample;
         c.set(sample);
         const QByteArray expected = Header("TSample") + c.entries + Hex("0000");
-        EXPECT_EQ(stream::Write(TSample::Published(), &sample, {}).toHex(' '),
-                  expected.toHex(' '))
+        EXPECT_EQ(stream::Write(TSample::Published(), &sample, {}).toHex(' '), expected.toHex(' '))
             << c.what;
     }
 }
 
 TEST(StreamFormat, RecordEntriesInOrderWithoutReadOnlyTexts) {
     TProgramConfig config(9);
-    TProxtData* r = config.ProxyList()->Add(QStringLiteral("Deutschland"),
-                                            QStringLiteral("DE"), 2.5,
-                                            QStringLiteral("1.2.3.4"), 8080);
+    TProxtData* r = config.ProxyList()->Add(QStringLiteral("Deutschland"), QStringLiteral("DE"),
+                                            2.5, QStringLiteral("1.2.3.4"), 8080);
     r->SetAlive(tsTrue);
     r->SetElite(tsTrue);
     r->SetBotnet(tsFalse);
@@ -157,40 +159,39 @@ TEST(StreamFormat, RecordEntriesInOrderWithoutReadOnlyTexts) {
     r->SetTested(true);
     config.ProxyList()->Add(QString(), QString(), 0, QStringLiteral("5.6.7.8"), 80);
     const QByteArray untested = Ident("tsUnknown");
-    const QByteArray expected = Entry(
-        "ProxyList", Join({Hex("0E01"),
-                           Entry("Country", ShortText("Deutschland")),
-                           Entry("CountryCode", ShortText("DE")),
-                           Entry("Rank", kTwoAndHalf),
-                           Entry("IP", ShortText("1.2.3.4")),
-                           Entry("Port", Hex("03901F")),
-                           Entry("Alive", Ident("tsTrue")),
-                           Entry("Tranparent", untested),
-                           Entry("Anonymous", untested),
-                           Entry("Elite", Ident("tsTrue")),
-                           Entry("Botnet", Ident("tsFalse")),
-                           Entry("HttpGet", untested),
-                           Entry("HttpPost", untested),
-                           Entry("HttpsGet", untested),
-                           Entry("HttpsPost", untested),
-                           Entry("Ping", kMinusOne),
-                           Entry("Tested", Hex("09")),
-                           Hex("0001"),
-                           Entry("IP", ShortText("5.6.7.8")),
-                           Entry("Port", Hex("0250")),
-                           Entry("Alive", untested),
-                           Entry("Tranparent", untested),
-                           Entry("Anonymous", untested),
-                           Entry("Elite", untested),
-                           Entry("Botnet", untested),
-                           Entry("HttpGet", untested),
-                           Entry("HttpPost", untested),
-                           Entry("HttpsGet", untested),
-                           Entry("HttpsPost", untested),
-                           Entry("Speed", kMinusOne),
-                           Entry("Ping", kMinusOne),
-                           Entry("Tested", Hex("08")),
-                           Hex("0000")}));
+    const QByteArray expected = Entry("ProxyList", Join({Hex("0E01"),
+                                                         Entry("Country", ShortText("Deutschland")),
+                                                         Entry("CountryCode", ShortText("DE")),
+                                                         Entry("Rank", kTwoAndHalf),
+                                                         Entry("IP", ShortText("1.2.3.4")),
+                                                         Entry("Port", Hex("03901F")),
+                                                         Entry("Alive", Ident("tsTrue")),
+                                                         Entry("Tranparent", untested),
+                                                         Entry("Anonymous", untested),
+                                                         Entry("Elite", Ident("tsTrue")),
+                                                         Entry("Botnet", Ident("tsFalse")),
+                                                         Entry("HttpGet", untested),
+                                                         Entry("HttpPost", untested),
+                                                         Entry("HttpsGet", untested),
+                                                         Entry("HttpsPost", untested),
+                                                         Entry("Ping", kMinusOne),
+                                                         Entry("Tested", Hex("09")),
+                                                         Hex("0001"),
+                                                         Entry("IP", ShortText("5.6.7.8")),
+                                                         Entry("Port", Hex("0250")),
+                                                         Entry("Alive", untested),
+                                                         Entry("Tranparent", untested),
+                                                         Entry("Anonymous", untested),
+                                                         Entry("Elite", untested),
+                                                         Entry("Botnet", untested),
+                                                         Entry("HttpGet", untested),
+                                                         Entry("HttpPost", untested),
+                                                         Entry("HttpsGet", untested),
+                                                         Entry("HttpsPost", untested),
+                                                         Entry("Speed", kMinusOne),
+                                                         Entry("Ping", kMinusOne),
+                                                         Entry("Tested", Hex("08")),
+                                                         Hex("0000")}));
     const QByteArray bytes = config.SaveToStream();
     EXPECT_TRUE(bytes.contains(Entry("ProxyList.NoDuplicates", Hex("09")) + expected))
         << bytes.toHex(' ').toStdString();
@@ -258,8 +259,8 @@ void FillEverything(TProgramConfig& c) {
     f->SetMiniSpeed(10.5L);
 
     c.ProxyList()->Add(); // a record with nothing set
-    TProxtData* tested = c.ProxyList()->Add(QStringLiteral("Österreich"), QStringLiteral("AT"),
-                                            5, QStringLiteral("10.1.2.3"), 65535);
+    TProxtData* tested = c.ProxyList()->Add(QStringLiteral("Österreich"), QStringLiteral("AT"), 5,
+                                            QStringLiteral("10.1.2.3"), 65535);
     for (auto set : {&TProxtData::SetAlive, &TProxtData::SetTranparent, &TProxtData::SetHttpGet,
                      &TProxtData::SetHttpsGet})
         (tested->*set)(tsTrue);

@@ -61,7 +61,8 @@ public:
     }
     void Strings(QByteArrayView path, const QStringList& lines) override {
         QStringList quoted;
-        for (const QString& line : lines) quoted << Quoted(line);
+        for (const QString& line : lines)
+            quoted << Quoted(line);
         Add(path, u'[' + quoted.join(QStringLiteral(", ")) + u']');
     }
     void CollectionBegin(QByteArrayView path) override {
@@ -106,12 +107,13 @@ void Print(FILE* out, const QString& text) {
 int Dump(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(fileName, file.errorString()));
+        throw EFileError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     TProgramConfig config;
     TDump dump;
     config.LoadFromStream(stream::Inflate(file), &dump);
-    for (const QString& line : dump.Lines) Print(stdout, line + u'\n');
+    for (const QString& line : dump.Lines)
+        Print(stdout, line + u'\n');
     return 0;
 }
 
@@ -125,7 +127,8 @@ int Defaults(const QString& fileName) {
 int main(int argc, char** argv) {
     const QStringList args = [&] {
         QStringList list;
-        for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
         return list;
     }();
     if (args.size() == 1 && (args[0] == u"--help" || args[0] == u"-h")) {
