@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -784,7 +785,9 @@ void TInflater::Refill(QIODevice& input) {
 
 // The output may grow to one byte past the cap, which is how an oversize stream shows.
 QByteArray TInflater::Run(QIODevice& input, qsizetype maxSize) {
-    QByteArray out;
+    // Settings streams shrink about sevenfold; starting near the final size saves regrowing.
+    const qint64 guess = std::clamp<qint64>(input.size() * 8, 64 * 1024, maxSize + 1);
+    QByteArray out(qsizetype(guess), Qt::Uninitialized);
     qsizetype produced = 0;
     for (;;) {
         if (FStream.avail_in == 0) Refill(input);
