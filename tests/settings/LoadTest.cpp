@@ -117,6 +117,7 @@ TEST(LoadRules, ReaderAcceptsOtherEncodings) {
         Entry("proxyfilter.maxping", doubleHalf),
         Entry("ProxyFilter.MiniSpeed", Hex("13 0300000000000000")),
         Entry("ProxyFilter.BotNetProxy", Ident("TSTRUE")),
+        Entry("ProxyListUser.NoDuplicates", Hex("08")),
         Entry("ProxyList", Collection({Record(Entry("Rank", Hex("0203")))})),
     })));
     EXPECT_EQ(config.MiniSpeed(), 80);
@@ -132,6 +133,7 @@ TEST(LoadRules, ReaderAcceptsOtherEncodings) {
     EXPECT_EQ(config.ProxyFilter()->MaxPing(), 0.5L);
     EXPECT_EQ(config.ProxyFilter()->MiniSpeed(), 3);
     EXPECT_EQ(config.ProxyFilter()->BotNetProxy(), tsTrue);
+    EXPECT_FALSE(config.ProxyListUser()->NoDuplicates());
     EXPECT_EQ(config.ProxyList()->Items(0)->Rank(), 3);
 }
 
