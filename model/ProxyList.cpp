@@ -259,42 +259,50 @@ void TProxyCollection::TDuplicateIndex::Grow(size_t minimum) {
         size *= 2;
     FSlots.assign(size, Slot{});
     const size_t mask = FSlots.size() - 1;
-    for (const Slot& s : old) {
-        if (!s.item) continue;
+    for (Slot& s : old) {
+        if (!s.records) continue;
         size_t i = s.hash & mask;
-        while (FSlots[i].item)
+        while (FSlots[i].records)
             i = (i + 1) & mask;
-        FSlots[i] = s;
+        FSlots[i] = std::move(s);
     }
 }
 
-void TProxyCollection::TDuplicateIndex::Insert(TProxtData* item) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+size_t TProxyCollection::TDuplicateIndex::Find(QStringView ip, int port, size_t hash) const {
     const size_t mask = FSlots.size() - 1;
-    const size_t h = Hash(item->FIP, item->FPort);
-    size_t i = h & mask;
-    while (FSlots[i].item)
+    size_t i = hash & mask;
+    while (FSlots[i].records &&
+           !(FSlots[i].hash == hash && FSlots[i].port == port && FSlots[i].ip == ip))
         i = (i + 1) & mask;
-    FSlots[i] = {h, item};
-    ++FCount;
+    return i;
 }
 
-void TProxyCollection::TDuplicateIndex::Erase(TProxtData* item) {
+void TProxyCollection::TDuplicateIndex::Insert(const TProxtData* item) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const size_t h = Hash(item->FIP, item->FPort);
+    Slot& slot = FSlots[Find(item->FIP, item->FPort, h)];
+    if (!slot.records) {
+        slot = Slot{h, item->FIP, item->FPort, 0};
+        ++FCount;
+    }
+    ++slot.records;
+}
+
+void TProxyCollection::TDuplicateIndex::Erase(const TProxtData* item) {
     if (FSlots.empty()) return;
     const size_t mask = FSlots.size() - 1;
-    size_t i = Hash(item->FIP, item->FPort) & mask;
-    while (FSlots[i].item && FSlots[i].item != item)
-        i = (i + 1) & mask;
-    if (!FSlots[i].item) return;
+    size_t i = Find(item->FIP, item->FPort, Hash(item->FIP, item->FPort));
+    if (!FSlots[i].records || --FSlots[i].records > 0) return;
     // Backward-shift deletion keeps every probe run unbroken without tombstones.
     size_t j = i;
     for (;;) {
         j = (j + 1) & mask;
-        if (!FSlots[j].item) break;
+        if (!FSlots[j].records) break;
         const size_t home = FSlots[j].hash & mask;
         const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (!between) {
-            FSlots[i] = FSlots[j];
+            FSlots[i] = std::move(FSlots[j]);
+            FSlots[j] = Slot{};
             i = j;
         }
     }
@@ -311,13 +319,7 @@ void TProxyCollection::TDuplicateIndex::Prefetch(size_t hash) const {
 }
 
 bool TProxyCollection::TDuplicateIndex::Contains(QStringView ip, int port, size_t h) const {
-    if (FSlots.empty()) return false;
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = h & mask; FSlots[i].item; i = (i + 1) & mask) {
-        const TProxtData* p = FSlots[i].item;
-        if (FSlots[i].hash == h && p->FPort == port && p->FIP == ip) return true;
-    }
-    return false;
+    return !FSlots.empty() && FSlots[Find(ip, port, h)].records > 0;
 }
 
 void TProxyCollection::TDuplicateIndex::Clear() {

@@ -171,10 +171,12 @@ private:
     friend class TProxtData;
 
     // Open-addressing set of the records by (IP text, port): the duplicate test in O(1).
+    // Open addressing with one slot per distinct (address, port) and a count of the records
+    // that carry it, so many records with one key (fresh empty records) cost nothing extra.
     class TDuplicateIndex {
     public:
-        void Insert(TProxtData* item);
-        void Erase(TProxtData* item);
+        void Insert(const TProxtData* item);
+        void Erase(const TProxtData* item);
         bool Contains(QStringView ip, int port) const { return Contains(ip, port, Hash(ip, port)); }
         bool Contains(QStringView ip, int port, size_t hash) const;
         void Prefetch(size_t hash) const;
@@ -185,11 +187,15 @@ private:
     private:
         struct Slot {
             size_t hash = 0;
-            TProxtData* item = nullptr; // none: free slot
+            QString ip;
+            int port = 0;
+            int records = 0; // 0: free slot
         };
+        // The slot holding the key, or the free slot that ends its probe run.
+        size_t Find(QStringView ip, int port, size_t hash) const;
         void Grow(size_t minimum = 0);
         std::vector<Slot> FSlots;
-        size_t FCount = 0;
+        size_t FCount = 0; // distinct keys
     };
 
     void IndexProxy(TProxtData* item);

@@ -719,7 +719,10 @@ void TReader::ReadCollection(void* list, const TPublishedClass& cls, QByteArrayV
     if (!EndOfList()) cls.Clear(list);
     if (FObserver) FObserver->CollectionBegin(path);
     const QString itemClass = QString::fromLatin1(cls.ItemClass->ClassName);
-    while (!EndOfList()) {
+    for (int records = 0; !EndOfList(); ++records) {
+        // Two bytes make a record: without a bound a small hostile file fills the memory.
+        if (records == stream::kMaxRecords)
+            throw EReadError(QStringLiteral("List holds more than %1 records").arg(records));
         if (IsIntegerTag(PeekTag())) ReadInteger(); // an optional item index
         void* item = cls.Add(list);
         ExpectTag(tagList);

@@ -54,6 +54,8 @@ namespace stream {
 
 // Inflating stops here: a settings file is far smaller, a hostile one may not be.
 inline constexpr qsizetype kMaxInflatedSize = 64 * 1024 * 1024;
+// Records one stored list may hold; real lists hold thousands.
+inline constexpr int kMaxRecords = 1000000;
 
 // The component stream of `object`, whose published properties `cls` describes.
 QByteArray Write(const TPublishedClass& cls, const void* object, const QString& componentName);

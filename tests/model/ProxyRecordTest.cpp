@@ -223,3 +223,27 @@ TEST(ProxyCollection, DuplicatesAndCopies) {
     EXPECT_EQ(inserted->Index(), 0);
     EXPECT_EQ(list.Items(1)->Index(), 1);
 }
+
+// Fresh records all share the empty key until their address is set; the duplicate index
+// must count them, not probe past each one.
+TEST(ProxyCollection, DuplicateIndexCountsRecordsSharingAKey) {
+    TProxyCollection list;
+    list.SetNoDuplicates(true);
+    for (int i = 0; i < 200000; ++i)
+        list.Add();
+    EXPECT_TRUE(list.ContainsProxy("", 0));
+
+    list.Items(0)->SetIP("1.2.3.4");
+    list.Items(1)->SetIP("1.2.3.4");
+    EXPECT_TRUE(list.ContainsProxy("1.2.3.4", 0));
+    list.Delete(list.Items(0));
+    EXPECT_TRUE(list.ContainsProxy("1.2.3.4", 0)); // the other record still has it
+    list.Items(0)->SetPort(8080);
+    EXPECT_FALSE(list.ContainsProxy("1.2.3.4", 0));
+    EXPECT_TRUE(list.ContainsProxy("1.2.3.4", 8080));
+
+    while (list.Count() > 1)
+        list.DeleteAt(list.Count() - 1);
+    EXPECT_FALSE(list.ContainsProxy("", 0));
+    EXPECT_TRUE(list.ContainsProxy("1.2.3.4", 8080));
+}

@@ -192,6 +192,21 @@ TEST(ReaderErrors, EachFailureHasItsText) {
     }
 }
 
+TEST(ReaderErrors, StoredListsHaveARecordLimit) {
+    QByteArray records;
+    for (int i = 0; i <= stream::kMaxRecords; ++i)
+        records += Hex("0100");
+    TProgramConfig config(9);
+    try {
+        config.LoadFromStream(Stream(Entry("ProxyList", Hex("0E") + records + Hex("00"))));
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Error reading TProgramConfig.ProxyList: List holds more than "
+                               "1000000 records");
+    }
+    EXPECT_EQ(config.ProxyList()->Count(), stream::kMaxRecords);
+}
+
 TEST(ReaderErrors, PropertiesBeforeTheFailureStayApplied) {
     TProgramConfig config(9);
     EXPECT_THROW(config.LoadFromStream(Header() + Entry("Enabled", Hex("08")) +
