@@ -568,8 +568,9 @@ void TProxyCollection::ParseStreamVIP(QIODevice& Stream, TProxtData* ActiveProxy
         QString record = line.toString();
         record.replace(u':', u'|');
         const QStringList fields = SplitDelimited(record, u'|');
-        // A line that cannot be read is skipped; the lines after it still count.
-        if (fields.size() < 5) continue;
+        // A line that cannot be read, or names no address, is skipped; the lines after it
+        // still count.
+        if (fields.size() < 5 || fields[0].isEmpty()) continue;
         try {
             const int port = fmt::ToInt(fields[1]);
             if (ContainsProxy(fields[0], port)) continue;

@@ -184,6 +184,7 @@ TEST_F(ProxyParse, ServiceReply) {
                    "9.9.9.9:x|FR|France|1\r\n"
                    "9.9.9.8:80|FR|France|high\r\n"
                    "1.2.3.4:8080|US|Again|1\r\n"
+                   ":7|JP|Japan|1\r\n"
                    "2.2.2.2:81|JP|Japan|0\r\n");
     ASSERT_EQ(Addresses(list), (QStringList{"1.2.3.4:8080", "5.6.7.8:3128", "2.2.2.2:81"}));
     EXPECT_EQ(list.Items(0)->Rank(), 3.75);
