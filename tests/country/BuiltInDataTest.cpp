@@ -33,7 +33,9 @@ TEST(BuiltInData, RangesAreSortedDisjointAndUseKnownCountries) {
     }
     for (size_t i = 0; i < ranges.size(); ++i) {
         ASSERT_LE(ranges[i].rStart, ranges[i].rEnd) << i;
-        if (i > 0) ASSERT_LT(ranges[i - 1].rEnd, ranges[i].rStart) << i;
+        if (i > 0) {
+            ASSERT_LT(ranges[i - 1].rEnd, ranges[i].rStart) << i;
+        }
         ASSERT_TRUE(indexes.count(ranges[i].cIndex)) << i;
     }
     for (const char* code : {"AP", "EU", "A1", "A2"}) {
