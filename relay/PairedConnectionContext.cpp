@@ -52,18 +52,21 @@ void TPairedConnectionContext::RelayFromBrowser() {
     Browser().TakeInput(fNetData);
     TRequestHead head;
     bool parsed = false;
+    bool direct = false;
     if (!fDirectTunnel) {
-        if (!fOutbound->Connected()) CollectHead();
+        // Only the start of a request is parsed and routed; the rest of one (a body, or its
+        // later reads) follows on the connection it belongs to, whatever it contains.
+        if (!fOutbound->Connected() || StartsWithRequestLine(fNetData)) CollectHead();
         parsed = ParseRequestHead(fNetData, head);
-        if (parsed) ChooseRoute(head);
+        if (parsed) direct = ChooseRoute(head);
         Emit("TRYING TO ESTABLISH OUTGOING CONNECTION");
         OutboundConnect();
     }
     if (fOutbound->Connected()) {
         if (parsed && head.Method == "connect") {
             // Only the direct route answers CONNECT itself; a proxy on the way answers it.
-            if (fDestinationHost == head.Host)
-                Browser().Write(kEstablished.data(), kEstablished.size());
+            if (direct)
+                AnswerDirectConnect();
             else
                 fOutbound->Write(fNetData);
             fDirectTunnel = true;
@@ -72,6 +75,14 @@ void TPairedConnectionContext::RelayFromBrowser() {
         }
     }
     EmitData("USER > OUTSIDE ", fNetData);
+}
+
+// A client may send its first tunnel bytes (a TLS hello) right behind the CONNECT head.
+void TPairedConnectionContext::AnswerDirectConnect() {
+    Browser().Write(kEstablished.data(), kEstablished.size());
+    const qsizetype early = fNetData.indexOf(kBlankLine) + kBlankLine.size();
+    if (early < fNetData.size())
+        fOutbound->Write(fNetData.constData() + early, fNetData.size() - early);
 }
 
 void TPairedConnectionContext::RelayFromOutbound() {
@@ -97,7 +108,7 @@ void TPairedConnectionContext::CollectHead() {
     }
 }
 
-void TPairedConnectionContext::ChooseRoute(const TRequestHead& head) {
+bool TPairedConnectionContext::ChooseRoute(const TRequestHead& head) {
     const TProxyServer& s = *fServer;
     const bool local = !s.fLocalProxyHost.isEmpty();
     const bool gateway = IsGatewayHost(head.Host, s.fGatewayHosts);
@@ -121,7 +132,9 @@ void TPairedConnectionContext::ChooseRoute(const TRequestHead& head) {
         EmitRoute("REQUEST WILL BE SEND DIRECTLY (", head.Host);
         SetDestination(head.Host, head.Port);
         StripAbsoluteUrl(fNetData);
+        return true;
     }
+    return false;
 }
 
 void TPairedConnectionContext::SetDestination(const QByteArray& host, int port) {

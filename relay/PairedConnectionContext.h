@@ -45,7 +45,9 @@ private:
     void RelayFromBrowser();
     void RelayFromOutbound();
     void CollectHead();
-    void ChooseRoute(const TRequestHead& head);
+    // True for the direct route.
+    bool ChooseRoute(const TRequestHead& head);
+    void AnswerDirectConnect();
     void SetDestination(const QByteArray& host, int port);
     void AddCredentials(const QByteArray& base64);
     void Reconnect();

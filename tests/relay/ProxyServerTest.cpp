@@ -182,7 +182,6 @@ TEST_F(RelayTest, DirectConnectAnswersItselfThenRelaysRawBytes) {
 }
 
 TEST_F(RelayTest, GatewayConnectPassesTheGatewaysReply) {
-    // Not on the gateway's address: a target host equal to the gateway's is answered locally.
     fixture::EchoServer echo;
     ASSERT_NE(echo.Start(0, "127.0.0.2"), 0);
     gateway.SetConnectReply("HTTP/1.1 200 Connection established\r\nVia: gateway\r\n\r\n");
@@ -200,6 +199,90 @@ TEST_F(RelayTest, GatewayConnectPassesTheGatewaysReply) {
     QByteArray echoed;
     EXPECT_TRUE(browser.ReadExactly(echoed, 13, kWaitMs));
     EXPECT_EQ(echoed, "raw bytes\r\n\r\n");
+}
+
+// A gateway is set throughout: every one of these names a dot-less host and must go direct.
+TEST_F(RelayTest, HostComesFromTheHostHeader) {
+    UseGateway();
+    StartRelay();
+    const QByteArray port = QByteArray::number(origin.Port());
+    const struct {
+        QByteArray request;
+        QByteArray requestLine;
+    } cases[] = {
+        {"GET http://localhost:" + port + "/x HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
+         "GET /x HTTP/1.1"},
+        {"GET /q?host:a.b HTTP/1.1\r\nhOST: 2130706433:" + port + "\r\n\r\n",
+         "GET /q?host:a.b HTTP/1.1"},
+        {"GET http://2130706433:" + port + " HTTP/1.1\r\nHost: 2130706433:" + port + "\r\n\r\n",
+         "GET / HTTP/1.1"},
+    };
+    for (const auto& c : cases) {
+        auto browser = Browser();
+        EXPECT_TRUE(Exchange(browser, c.request).endsWith("origin " + c.requestLine))
+            << c.request.constData();
+    }
+    EXPECT_EQ(gateway.Accepted(), 0);
+}
+
+// A later read that merely looks like a head stays with its request: no new route, no
+// credentials in the body.
+TEST_F(RelayTest, RestOfARequestFollowsItsConnection) {
+    UseGateway("gw:secret");
+    StartRelay();
+    auto browser = Browser();
+    const QByteArray body = "a=1\r\nHost: 2130706433:" + QByteArray::number(origin.Port()) +
+                            "\r\n\r\nGET / HTTP/1.1\r\n\r\n";
+    const QByteArray url = "http://" + OriginAuthority() + "/up";
+    ASSERT_TRUE(browser.Send("POST " + url + " HTTP/1.1\r\nHost: " + OriginAuthority() +
+                             "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\n\r\n"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(Exchange(browser, body).endsWith("origin POST /up HTTP/1.1"));
+    ASSERT_EQ(origin.Requests().size(), 1);
+    EXPECT_TRUE(origin.Requests()[0].endsWith("\r\n\r\n" + body));
+    EXPECT_EQ(origin.Accepted(), 1);
+    EXPECT_EQ(gateway.Accepted(), 1);
+    EXPECT_FALSE(Debug().join('\n').contains("SEND DIRECTLY"));
+}
+
+// The relay answers CONNECT itself only on the direct route, also when the target is on the
+// gateway's address; bytes sent right behind the head reach the destination.
+TEST_F(RelayTest, ConnectIsAnsweredByWhoeverIsNextOnTheRoute) {
+    fixture::EchoServer echo;
+    ASSERT_NE(echo.Start(), 0);
+    gateway.SetConnectReply("HTTP/1.1 200 Connection established\r\nVia: gateway\r\n\r\n");
+    local.SetConnectReply("HTTP/1.1 200 Connection established\r\nVia: local\r\n\r\n");
+    ASSERT_NE(gateway.Start(), 0);
+    ASSERT_NE(local.Start(), 0);
+    const QString gatewayAddress = QStringLiteral("127.0.0.1:%1").arg(gateway.Port());
+    const QString localAddress = QStringLiteral("127.0.0.1:%1").arg(local.Port());
+    const struct {
+        QString gateway, local;
+        QByteArray reply;
+    } routes[] = {
+        {{}, {}, "HTTP/1.1 200 Connection established\r\n\r\n"},
+        {gatewayAddress, {}, "HTTP/1.1 200 Connection established\r\nVia: gateway\r\n\r\n"},
+        {{}, localAddress, "HTTP/1.1 200 Connection established\r\nVia: local\r\n\r\n"},
+        {gatewayAddress, localAddress,
+         "HTTP/1.1 200 Connection established\r\nVia: gateway\r\n\r\n"},
+    };
+    const QByteArray connect =
+        "CONNECT 127.0.0.1:" + QByteArray::number(echo.Port()) + " HTTP/1.1\r\n\r\n";
+    for (const auto& route : routes) {
+        relay.SetActive(false);
+        relay.SetGatewayProxy(route.gateway);
+        relay.SetLocalProxy(route.local);
+        relay.GatewayHosts() = route.gateway.isEmpty() ? QStringList() : QStringList{"."};
+        StartRelay();
+        auto browser = Browser();
+        ASSERT_TRUE(browser.Send(connect + "hello"));
+        QByteArray reply;
+        EXPECT_TRUE(browser.ReadExactly(reply, route.reply.size() + 5, kWaitMs));
+        EXPECT_EQ(reply, route.reply + "hello") << qPrintable(route.gateway + " " + route.local);
+    }
+    EXPECT_EQ(gateway.Heads().count(connect), 2);
+    EXPECT_EQ(local.Heads().count(connect), 1);
 }
 
 TEST_F(RelayTest, OutboundReusedForSameDestinationReplacedForAnother) {

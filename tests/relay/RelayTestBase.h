@@ -61,8 +61,7 @@ protected:
     }
 
     QByteArray OriginAuthority() const { return "127.0.0.1:" + QByteArray::number(origin.Port()); }
-    // 127.0.0.1 written as one number: a host name without a dot. (Not "localhost": the
-    // head's first "host:" would then be the one inside "localhost:port" in the request line.)
+    // 127.0.0.1 written as one number: a host name without a dot that needs no resolver.
     QByteArray DotlessOriginAuthority() const {
         return "2130706433:" + QByteArray::number(origin.Port());
     }

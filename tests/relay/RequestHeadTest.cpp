@@ -21,8 +21,15 @@ TEST(RequestHead, ParsesMethodHostAndPort) {
         {"CONNECT a.b:443 HTTP/1.1\r\nHost: a.b:443\r\n\r\n", true, "connect", "a.b", 443},
         {"CONNECT a.b HTTP/1.1\r\n\r\n", true, "connect", "a.b", 443},
         {"connect A.B:8443 HTTP/1.1\r\n\r\n", true, "connect", "a.b", 8443},
-        // The first "host:" anywhere in the head wins, even inside the request line.
-        {"GET /?host:x.y HTTP/1.1\r\nHost: a.b\r\n\r\n", true, "get", "x.y http/1.1", 80},
+        // The host comes from the Host header, never from a "host:" in the request line.
+        {"GET /?host:x.y HTTP/1.1\r\nHost: a.b\r\n\r\n", true, "get", "a.b", 80},
+        {"GET http://localhost:8080/x HTTP/1.1\r\nHOST: localhost:8080\r\n\r\n", true, "get",
+         "localhost", 8080},
+        {"GET / HTTP/1.1\r\nX-Host: x.y\r\nHost: a.b\r\n\r\n", true, "get", "a.b", 80},
+        // Not the start of a request: the rest of a body that happens to hold a header.
+        {"x=1\r\nhost: c.d\r\n\r\n", false, "", "", 0},
+        {"GET /\r\nHost: a.b\r\n\r\n", false, "", "", 0},
+        {"G(T / HTTP/1.1\r\nHost: a.b\r\n\r\n", false, "", "", 0},
         // Only the first head counts; a later one in the chunk is body.
         {"POST / HTTP/1.1\r\nHost: a.b\r\n\r\nGET / HTTP/1.1\r\nHost: c.d\r\n\r\n", true, "post",
          "a.b", 80},
@@ -39,6 +46,16 @@ TEST(RequestHead, ParsesMethodHostAndPort) {
         EXPECT_EQ(head.Host, c.host) << c.chunk;
         EXPECT_EQ(head.Port, c.port) << c.chunk;
     }
+}
+
+TEST(RequestHead, RequestLineStartsARequest) {
+    EXPECT_TRUE(StartsWithRequestLine("GET / HTTP/1.1\r\n"));
+    EXPECT_TRUE(StartsWithRequestLine("M-SEARCH * HTTP/1.0\r\nbody"));
+    EXPECT_FALSE(StartsWithRequestLine("GET / HTTP/1.1"));      // line not complete
+    EXPECT_FALSE(StartsWithRequestLine(" GET / HTTP/1.1\r\n")); // no method
+    EXPECT_FALSE(StartsWithRequestLine("GET  HTTP/1.1\r\n"));   // no target
+    EXPECT_FALSE(StartsWithRequestLine("GET / HTTP/2\r\n"));
+    EXPECT_FALSE(StartsWithRequestLine("\x16\x03\x01 x HTTP/1.1\r\n"));
 }
 
 TEST(RequestHead, BadPortRaisesConversionError) {
@@ -82,6 +99,10 @@ TEST(RequestHead, StripAbsoluteUrlRewritesHeadOnly) {
         {"GET http://a.b/a HTTP/1.1", "GET http://a.b/a HTTP/1.1"},    // no line end
         {"GET http://A.B/a HTTP/1.1\r\nReferer: http://a.b/b\r\n\r\n", // case-sensitive
          "GET /a HTTP/1.1\r\nReferer: http://a.b/b\r\n\r\n"},
+        // Only the target's scheme and authority go; an empty path becomes "/".
+        {"GET http://a.b HTTP/1.1\r\nHost: a.b\r\n\r\n", "GET / HTTP/1.1\r\nHost: a.b\r\n\r\n"},
+        {"GET http://a.b:81?q=1 HTTP/1.1\r\n\r\n", "GET /?q=1 HTTP/1.1\r\n\r\n"},
+        {"GET /go?to=http://x.y/z HTTP/1.1\r\n\r\n", "GET /go?to=http://x.y/z HTTP/1.1\r\n\r\n"},
     };
     for (const auto& c : cases) {
         QByteArray chunk = c.in;
