@@ -4,11 +4,13 @@
 #include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/Shutdown.h"
 #include "settings/ProgramConfig.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -51,6 +53,10 @@ QString TMainForm::ConfigFileName() const {
 
 void TMainForm::FormCreate() {
     FMainMenuReady = false;
+    SetShutdownBegun(false);
+    // First of all: a logout or kill during start-up must not end the program unsaved.
+    FShutdownSignals = new TShutdownSignals(this);
+    connect(FShutdownSignals, &TShutdownSignals::Requested, this, &TMainForm::ShutdownRequested);
     InitAppResources();
     // "." for every number <-> text conversion, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -59,11 +65,22 @@ void TMainForm::FormCreate() {
     std::srand(unsigned(std::time(nullptr)));
     LoadProgramConfig();
     CreateTrayIcon();
-    FShutdownSignals = new TShutdownSignals(this);
-    connect(FShutdownSignals, &TShutdownSignals::Requested, this, &TMainForm::ExitClick);
     // A session manager may end the loop without closing us; shut down in order anyway.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
     FMainMenuReady = true;
+    if (FExitRequested)
+        QMetaObject::invokeMethod(this, &TMainForm::ExitClick, Qt::QueuedConnection);
+}
+
+// A request that arrives while start-up still runs (a warning may be waiting for the user)
+// ends the program once start-up is complete, not half-way through it.
+void TMainForm::ShutdownRequested() {
+    if (FMainMenuReady) {
+        ExitClick();
+        return;
+    }
+    FExitRequested = true;
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
 }
 
 void TMainForm::LoadProgramConfig() {
@@ -127,6 +144,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormClose() {
     if (FClosed) return;
     FClosed = true;
+    SetShutdownBegun(true);
     SaveProgramConfig();
     if (CoolTrayIcon1) CoolTrayIcon1->hide();
 }

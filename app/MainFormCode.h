@@ -33,6 +33,7 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    void ShutdownRequested();
     void LoadProgramConfig();
     void KeepUnreadableConfig(const QString& error);
     void SaveProgramConfig();
@@ -41,6 +42,7 @@ private:
     QString FConfigFolder;
     bool FMainMenuReady = false;
     bool FClosed = false;
+    bool FExitRequested = false;
     std::unique_ptr<TProgramConfig> FProgramConfig;
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     QMenu* FTrayMenu = nullptr;

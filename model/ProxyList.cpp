@@ -6,9 +6,9 @@
 #include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/Shutdown.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -142,9 +142,12 @@ QString TProxtData::TypeAsStringEng() const {
 
 QString TProxtData::SpeedAsString() const {
     if (!(FSpeed > -1)) return QStringLiteral("-");
-    // Kilobytes per second rounded to four decimals first, then shown with two.
-    const long double kb = std::roundl(FSpeed / 1024 * 10000) / 10000;
-    return fmt::Grouped2(kb);
+    // Kilobytes per second rounded to four decimals, then half away from zero to two. Both
+    // steps work on whole decimal units: on the binary value a tie such as 0.2650 lands low.
+    const long long tenThousandths = std::llroundl(FSpeed / 1024 * 10000);
+    const long long hundredths =
+        tenThousandths < 0 ? -((-tenThousandths + 50) / 100) : (tenThousandths + 50) / 100;
+    return fmt::GroupedHundredths(hundredths);
 }
 
 QString TProxtData::PingAsString() const {
@@ -439,11 +442,8 @@ void TProxyCollection::EnsureCountryDatabase(bool stopOnShutdown) {
         CountryDBThread = std::make_unique<TCountryDatabaseThread>(CountryDB.get(), dir);
     }
     // The loader runs at idle priority; meanwhile the user interface keeps being served.
-    while (!CountryDBThread->Finished()) {
-        if (stopOnShutdown && QCoreApplication::closingDown()) return;
-        QCoreApplication::processEvents();
-        CountryDBThread->wait(QDeadlineTimer(5));
-    }
+    const TCountryDatabaseThread* loader = CountryDBThread.get();
+    WaitServingEvents([loader] { return loader->Finished(); }, stopOnShutdown);
 }
 
 // Empties the list and its index at once rather than record by record.

@@ -58,16 +58,15 @@ QString General(long double value, int precision) {
     return mantissa + u'E' + QString::number(exponent);
 }
 
-QString Grouped2(long double value) {
-    const bool negative = value < 0;
-    // Hundredths, rounded half away from zero.
-    const long long hundredths = std::llroundl(std::fabs(value) * 100.0L);
-    QString whole = QString::number(hundredths / 100);
+QString GroupedHundredths(long long hundredths) {
+    const bool negative = hundredths < 0;
+    const unsigned long long magnitude = negative ? 0ULL - hundredths : hundredths;
+    QString whole = QString::number(magnitude / 100);
     const QChar sep = ThousandSeparator();
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, sep);
-    const QString frac = QStringLiteral("%1").arg(hundredths % 100, 2, 10, QChar(u'0'));
-    return (negative && hundredths != 0 ? QStringLiteral("-") : QString()) + whole + u'.' + frac;
+    const QString frac = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
+    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' + frac;
 }
 
 int ToInt(const QString& text) {

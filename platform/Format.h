@@ -16,8 +16,8 @@ void UseSessionThousandSeparator();
 // scientific form ("1E-5", "1E20") only where the plain form would need more digits.
 QString General(long double value, int precision = 15);
 
-// Two decimals with thousands grouping, rounded half away from zero on the decimal digits.
-QString Grouped2(long double value);
+// A count of hundredths as text with two decimals and thousands grouping.
+QString GroupedHundredths(long long hundredths);
 
 // Strict conversions; they raise EConvertError with the platform's wording.
 int ToInt(const QString& text);

@@ -1,5 +1,6 @@
 #include "app/MainFormCode.h"
 #include "model/Warning.h"
+#include "platform/Shutdown.h"
 #include "settings/ProgramConfig.h"
 
 #include <QSystemTrayIcon>
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,23 +80,69 @@ TEST(MainForm, UnreadableSettingsAreKeptAsideAndDefaultsUsed) {
     EXPECT_EQ(warnings.messages.size(), 1);
 }
 
-// The real program, copied into a folder of its own: a termination request ends it in
-// order, which saves config.cfg beside the executable.
-TEST(Program, TerminationSavesSettingsBesideTheExecutable) {
+// A list parse waiting for a slow country loader must not hold up an Exit.
+TEST(MainForm, ExitEndsAWaitThatServesEvents) {
     QTemporaryDir dir;
-    const QString exe = dir.filePath("tollvane");
-    ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, exe));
+    WarningLog warnings;
+    TMainForm form(dir.path());
+    std::atomic<bool> loaded{false};
+    QTimer::singleShot(50, &form, &TMainForm::ExitClick);
+    // Only so that a broken wait fails instead of hanging the suite.
+    QTimer::singleShot(20000, [&loaded] { loaded = true; });
+    EXPECT_FALSE(WaitServingEvents([&loaded] { return loaded.load(); }, true));
+    EXPECT_TRUE(ShutdownBegun());
+}
+
+namespace {
+
+// The real program, copied into a folder of its own so that its settings go there.
+struct ProgramCopy {
+    QTemporaryDir dir;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+
+    QString File(const char* name) const { return dir.filePath(name); }
+
+    void Start() {
+        const QString exe = dir.filePath("tollvane");
+        ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, exe));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(exe, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // A termination request ends it in order: it exits by itself with code 0.
+    void TerminateInOrder() {
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+};
+
+} // namespace
+
+TEST(Program, TerminationSavesSettingsBesideTheExecutable) {
+    ProgramCopy copy;
+    copy.Start();
     // Give it time to reach its message loop.
     QThread::msleep(1500);
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(ReadAll(dir.filePath("config.cfg")).startsWith("\x78\xDA"));
+    copy.TerminateInOrder();
+    EXPECT_TRUE(ReadAll(copy.File("config.cfg")).startsWith("\x78\xDA"));
+}
+
+// While start-up shows its warning about unreadable settings, a termination request closes
+// the warning and ends the program once start-up is complete.
+TEST(Program, TerminationDuringStartUpEndsInOrder) {
+    ProgramCopy copy;
+    const QByteArray junk("this is not a settings file");
+    WriteAll(copy.File("config.cfg"), junk);
+    copy.Start();
+    for (int i = 0; i < 500 && !QFile::exists(copy.File("config.cfg.bad")); ++i)
+        QThread::msleep(20);
+    QThread::msleep(300); // the warning is up
+    copy.TerminateInOrder();
+    EXPECT_EQ(ReadAll(copy.File("config.cfg.bad")), junk);
+    EXPECT_TRUE(ReadAll(copy.File("config.cfg")).startsWith("\x78\xDA"));
 }

@@ -153,7 +153,10 @@ TEST(ProxyRecord, SpeedAndPingTexts) {
     };
     for (const Case& c :
          {Case{1536, "1.50"}, Case{2097152, "2,048.00"}, Case{0, "0.00"}, Case{-2, "-"},
-          Case{-1, "-"}, Case{1023487, "999.50"}, Case{1024.0L * 1234567.125L, "1,234,567.13"}}) {
+          Case{-1, "-"}, Case{1023487, "999.50"}, Case{1024.0L * 1234567.125L, "1,234,567.13"},
+          // Ties after the four-decimal step go up, whatever the binary value holds.
+          Case{271.36L, "0.27"}, Case{1.024L * 15, "0.02"}, Case{1.024L * 45, "0.05"},
+          Case{10.24L * 1005, "10.05"}, Case{-0.5L, "0.00"}}) {
         TProxtData r;
         r.SetSpeed(c.speed);
         EXPECT_EQ(r.SpeedAsString(), c.text) << double(c.speed);
