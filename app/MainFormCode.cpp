@@ -1,6 +1,7 @@
 #include "app/MainFormCode.h"
 
 #include "app/ShutdownSignals.h"
+#include "app/WarningMessage.h"
 #include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -62,6 +63,7 @@ void TMainForm::FormCreate() {
     std::setlocale(LC_NUMERIC, "C");
     fmt::UseSessionThousandSeparator();
     setWindowTitle(kCaption);
+    SetWarningOwner(this, {});
     std::srand(unsigned(std::time(nullptr)));
     LoadProgramConfig();
     CreateTrayIcon();
