@@ -1,0 +1,34 @@
+#include "menu/MenuItemEx.h"
+
+TMenuItemEx::TMenuItemEx(QObject* AOwner) : QObject(AOwner) {}
+
+TMenuItemEx::~TMenuItemEx() {
+    if (FParentItem) FParentItem->FChildren.removeOne(this);
+    for (TMenuItemEx* child : FChildren) child->FParentItem = nullptr;
+}
+
+void TMenuItemEx::Click() {
+    if (OnClick) OnClick(this);
+}
+
+QString TMenuItemEx::ShortCutText() const {
+    return ShortCut.toString(QKeySequence::NativeText);
+}
+
+void TMenuItemEx::Add(TMenuItemEx* Item) { Insert(Count(), Item); }
+
+void TMenuItemEx::Insert(int index, TMenuItemEx* Item) {
+    if (!Item || Item == this) return;
+    if (Item->FParentItem) Item->FParentItem->Remove(Item);
+    FChildren.insert(qBound(0, index, Count()), Item);
+    Item->FParentItem = this;
+}
+
+void TMenuItemEx::Remove(TMenuItemEx* Item) {
+    if (FChildren.removeOne(Item)) Item->FParentItem = nullptr;
+}
+
+void TMenuItemEx::SetSeparator(bool value) {
+    FSeparator = value;
+    if (value) FHeight = 5;
+}
