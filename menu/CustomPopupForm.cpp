@@ -1,5 +1,6 @@
 #include "menu/CustomPopupForm.h"
 
+#include "menu/Compositor.h"
 #include "menu/ItemRenderer.h"
 #include "menu/MenuItemEx.h"
 #include "menu/NineSlice.h"
@@ -20,6 +21,8 @@ namespace {
 
 // Nearest integer, a half to the even neighbour (the default rounding mode).
 int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+constexpr int kSolidAlpha = 128;
 
 bool Between(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -76,7 +79,8 @@ void TCustomPopupForm::Layout() {
     FMaxWidth = FItemsWidth;
     FMaxHeight = H;
     setFixedSize(W, H);
-    setMask(VisibleRegion(FBitmap));
+    // Without a compositor, faint pixels (the shadow) would show dark: only solid ones stay.
+    setMask(VisibleRegion(FBitmap, CompositorRunning() ? 1 : kSolidAlpha));
     Render();
 }
 

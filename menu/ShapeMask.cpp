@@ -6,12 +6,12 @@
 namespace {
 
 // Runs of visible pixels of one row, as [start, end) pairs.
-QList<QPair<int, int>> RowRuns(const QImage& image, int y) {
+QList<QPair<int, int>> RowRuns(const QImage& image, int y, int minAlpha) {
     QList<QPair<int, int>> runs;
     const auto* pixel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     int start = -1;
     for (int x = 0; x < image.width(); ++x) {
-        const bool visible = qAlpha(pixel[x]) != 0;
+        const bool visible = qAlpha(pixel[x]) >= minAlpha;
         if (visible && start < 0) start = x;
         if (!visible && start >= 0) {
             runs.append({start, x});
@@ -24,7 +24,7 @@ QList<QPair<int, int>> RowRuns(const QImage& image, int y) {
 
 } // namespace
 
-QRegion VisibleRegion(const QImage& image) {
+QRegion VisibleRegion(const QImage& image, int minAlpha) {
     const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -38,7 +38,7 @@ QRegion VisibleRegion(const QImage& image) {
             rects.append(QRect(start, bandTop, end - start, bottom - bandTop));
     };
     for (int y = 0; y < pixels.height(); ++y) {
-        QList<QPair<int, int>> runs = RowRuns(pixels, y);
+        QList<QPair<int, int>> runs = RowRuns(pixels, y, minAlpha);
         if (y > 0 && runs == band) continue;
         closeBand(y);
         band = std::move(runs);

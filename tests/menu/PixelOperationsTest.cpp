@@ -1,4 +1,5 @@
 #include "menu/Scanline.h"
+#include "menu/ShapeMask.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -86,4 +87,17 @@ TEST(PixelOperations, ImageWrappersConvertFormatsAndStayInsideSmallerImages) {
     Split(source, colour, mask);
     EXPECT_EQ(colour.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(mask.pixel(0, 0), qRgba(255, 255, 255, 255));
+}
+
+TEST(PixelOperations, VisibleRegionLeavesOutTransparentAndFaintPixels) {
+    QImage image = NewLayer(10, 6);
+    image.fill(QColor(0, 0, 0, 20)); // a faint shadow everywhere
+    QPainter(&image).fillRect(QRect(2, 1, 6, 4), QColor(30, 30, 30, 230));
+    image.setPixelColor(0, 0, Qt::transparent);
+
+    const QRegion all = VisibleRegion(image);
+    EXPECT_FALSE(all.contains(QPoint(0, 0)));
+    EXPECT_TRUE(all.contains(QPoint(1, 0)));
+    const QRegion solid = VisibleRegion(image, 128);
+    EXPECT_EQ(solid, QRegion(2, 1, 6, 4));
 }
