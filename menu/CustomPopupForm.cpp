@@ -418,10 +418,7 @@ void TCustomPopupForm::keyPressEvent(QKeyEvent* event) {
 
 void TCustomPopupForm::OpenSubMenu(int index) {
     TMenuItemEx* item = FMenu->Items(index);
-    if (!FSubmenu)
-        FSubmenu = std::make_unique<TPopupMenuEx>(nullptr);
-    else
-        FSubmenu->ClearItems();
+    if (!FSubmenu) FSubmenu = std::make_unique<TPopupMenuEx>(nullptr);
     FSubMenuShowed = true;
     TPopupMenuEx& sub = *FSubmenu;
     sub.FIsSubMenu = true;
@@ -430,10 +427,9 @@ void TCustomPopupForm::OpenSubMenu(int index) {
     sub.SetImageList(item->SubImageList());
     sub.SetImageList2(item->SubImageList2());
     sub.FParentForm = this;
-    sub.FParentItem = item;
+    sub.ShowChildrenOf(item);
     sub.FPopupForm->FTopIndex = item->FSubMenuTopItem;
     sub.FPopupForm->FSelectedItem = -1;
-    for (int i = 0; i < item->Count(); ++i) sub.Add(item->Items(i));
     int y = this->y();
     for (int i = FTopIndex; i < index; ++i) y += FMenu->Items(i)->Height() + FMenu->ItemSpace();
     sub.Show(x() + FMenu->WindowWidth(FScrollerShow) + FMenu->SubMenuDistance(), y);

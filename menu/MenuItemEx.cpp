@@ -1,8 +1,13 @@
 #include "menu/MenuItemEx.h"
 
+#include "menu/CustomPopupForm.h"
+#include "menu/PopupMenuEx.h"
+
 TMenuItemEx::TMenuItemEx(QObject* AOwner) : QObject(AOwner) {}
 
 TMenuItemEx::~TMenuItemEx() {
+    if (FChildMenu) FChildMenu->ItemsGone();
+    if (FParentItem && FParentItem->FChildMenu) FParentItem->FChildMenu->ItemsGone();
     if (FParentItem) FParentItem->FChildren.removeOne(this);
     for (TMenuItemEx* child : FChildren) child->FParentItem = nullptr;
 }

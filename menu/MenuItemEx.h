@@ -8,6 +8,7 @@
 #include <functional>
 
 class TPngImageList;
+class TPopupMenuEx;
 
 // One entry of a popup menu. The owner given to the constructor frees it; menus and parent
 // items only refer to it.
@@ -60,6 +61,9 @@ public:
 
     // The first visible item of this item's submenu when it last went away.
     int FSubMenuTopItem = 0;
+    // The submenu that shows this item's children at the moment, if any: it lets go of them
+    // when one of them is destroyed, rather than keep a dangling reference.
+    TPopupMenuEx* FChildMenu = nullptr;
 
 private:
     int FImageIndex2 = -1;

@@ -29,7 +29,9 @@ TPopupMenuEx::TPopupMenuEx(QObject* AOwner)
     FOwnDisabledFont.Color = kDisabledGrey;
 }
 
-TPopupMenuEx::~TPopupMenuEx() = default;
+TPopupMenuEx::~TPopupMenuEx() {
+    if (FParentItem && FParentItem->FChildMenu == this) FParentItem->FChildMenu = nullptr;
+}
 
 QSize TPopupMenuEx::ScreenSize() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -151,4 +153,19 @@ void TPopupMenuEx::AssignLookFrom(const TPopupMenuEx& parent) {
     FSelectedFont = parent.FSelectedFont;
     FDisabledFont = parent.FDisabledFont;
     FShortCutFont = parent.FShortCutFont;
+}
+
+void TPopupMenuEx::ShowChildrenOf(TMenuItemEx* item) {
+    if (FParentItem && FParentItem->FChildMenu == this) FParentItem->FChildMenu = nullptr;
+    ClearItems();
+    FParentItem = item;
+    item->FChildMenu = this;
+    for (int i = 0; i < item->Count(); ++i) FItems.append(item->Items(i));
+}
+
+void TPopupMenuEx::ItemsGone() {
+    if (FParentItem) FParentItem->FChildMenu = nullptr;
+    FParentItem = nullptr;
+    ClearItems();
+    FPopupForm->hide();
 }

@@ -130,6 +130,10 @@ public:
     // Takes over the look of `parent` for a submenu opened from it: sizes, spaces, anchors,
     // pictures (copied) and the very same font objects.
     void AssignLookFrom(const TPopupMenuEx& parent);
+    // For a submenu: an item it shows is being destroyed, so it drops its items and hides.
+    void ItemsGone();
+    // For a submenu: shows the children of `item` from now on.
+    void ShowChildrenOf(TMenuItemEx* item);
 
 private:
     friend class TCustomPopupForm;

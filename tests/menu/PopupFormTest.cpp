@@ -234,3 +234,18 @@ TEST_F(PopupSubmenu, ChoosingInTheSubmenuOrClickingElsewhereHidesBoth) {
     EXPECT_FALSE(sub->isVisible());
     EXPECT_FALSE(form->isVisible());
 }
+
+TEST_F(PopupSubmenu, DestroyingItsItemsWhileShownClosesTheSubmenu) {
+    ShowItems(3);
+    SetUpSubmenu(1, 50);
+    TCustomPopupForm* sub = Open();
+    SendMouse(sub, QEvent::MouseMove, OnItem(sub, 4));
+    delete parent->Items(4); // the lists are rebuilt while the menu is open
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(sub->Menu()->Count(), 0);
+    SendMouse(sub, QEvent::MouseMove, OnItem(sub, 5));
+    Wheel(sub, -120);
+    EXPECT_EQ(Open()->Menu()->Count(), 49);
+    delete parent;
+    EXPECT_FALSE(sub->isVisible());
+}
