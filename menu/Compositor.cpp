@@ -26,5 +26,7 @@ bool CompositorRunning() {
     return running;
 }
 #else
-bool CompositorRunning() { return true; }
+bool CompositorRunning() {
+    return true;
+}
 #endif

@@ -20,11 +20,15 @@
 namespace {
 
 // Nearest integer, a half to the even neighbour (the default rounding mode).
-int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundEven(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 constexpr int kSolidAlpha = 128;
 
-bool Between(int value, int low, int high) { return value >= low && value <= high; }
+bool Between(int value, int low, int high) {
+    return value >= low && value <= high;
+}
 
 int ThumbFrame(bool highlighted, bool clicked, bool dragging) {
     if (highlighted) return clicked ? 2 : 1;
@@ -48,7 +52,9 @@ TCustomPopupForm::TCustomPopupForm(TPopupMenuEx* menu)
 
 TCustomPopupForm::~TCustomPopupForm() = default;
 
-int TCustomPopupForm::ItemCount() const { return FMenu->Count(); }
+int TCustomPopupForm::ItemCount() const {
+    return FMenu->Count();
+}
 
 void TCustomPopupForm::ShowAt(QPoint pos, int displayCount, bool scrollBar) {
     FDisplayItemCnt = displayCount;
@@ -230,8 +236,8 @@ void TCustomPopupForm::AnimateBy(int a) {
     if (a <= 0) return;
     const bool down = FDirection == mdDown;
     const int first = down ? FTopIndex : FTopIndex - a;
-    const int last = qMin(down ? FTopIndex + FDisplayItemCnt + a : FTopIndex + FDisplayItemCnt,
-                          ItemCount()) - 1;
+    const int last =
+        qMin(down ? FTopIndex + FDisplayItemCnt + a : FTopIndex + FDisplayItemCnt, ItemCount()) - 1;
     const TItemRenderer renderer(*FMenu, FItemsWidth);
     FStripHeight = renderer.RunHeight(first, last);
     FMenuBitmap = renderer.Render(first, last, FStripHeight);
@@ -431,7 +437,8 @@ void TCustomPopupForm::OpenSubMenu(int index) {
     sub.FPopupForm->FTopIndex = item->FSubMenuTopItem;
     sub.FPopupForm->FSelectedItem = -1;
     int y = this->y();
-    for (int i = FTopIndex; i < index; ++i) y += FMenu->Items(i)->Height() + FMenu->ItemSpace();
+    for (int i = FTopIndex; i < index; ++i)
+        y += FMenu->Items(i)->Height() + FMenu->ItemSpace();
     sub.Show(x() + FMenu->WindowWidth(FScrollerShow) + FMenu->SubMenuDistance(), y);
 }
 
@@ -457,8 +464,10 @@ void TCustomPopupForm::HideParents() {
 void TCustomPopupForm::FormDeactivate() {
     const QWidget* now = QApplication::activeWindow();
     const bool toChild = now && now != this && isAncestorOf(now);
-    if (!toChild && !FSubMenuShowed) GoAway();
-    else if (FMenu->IsSubMenu()) HideParents();
+    if (!toChild && !FSubMenuShowed)
+        GoAway();
+    else if (FMenu->IsSubMenu())
+        HideParents();
     FSubMenuShowed = false;
     if (FSelectedItem >= 0 && FSelectedItem < ItemCount())
         FMenu->Items(FSelectedItem)->SetMouseOver(false);
@@ -470,6 +479,10 @@ void TCustomPopupForm::changeEvent(QEvent* event) {
         FormDeactivate();
 }
 
-void TCustomPopupForm::moveEvent(QMoveEvent*) { raise(); }
+void TCustomPopupForm::moveEvent(QMoveEvent*) {
+    raise();
+}
 
-void TCustomPopupForm::resizeEvent(QResizeEvent*) { raise(); }
+void TCustomPopupForm::resizeEvent(QResizeEvent*) {
+    raise();
+}

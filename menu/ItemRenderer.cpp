@@ -28,7 +28,8 @@ TItemRenderer::TItemRenderer(const TPopupMenuEx& menu, int width) : FMenu(menu),
 
 int TItemRenderer::RunHeight(int first, int last) const {
     int height = -FMenu.ItemSpace();
-    for (int i = first; i <= last; ++i) height += FMenu.Items(i)->Height() + FMenu.ItemSpace();
+    for (int i = first; i <= last; ++i)
+        height += FMenu.Items(i)->Height() + FMenu.ItemSpace();
     return qMax(height, 0);
 }
 
@@ -101,13 +102,13 @@ void TItemRenderer::DrawTexts(QPainter& colour, QPainter& mask, const TMenuItemE
     if (item.ShortCut.isEmpty()) return;
     const TMenuFont* shortcutFont = item.Enabled ? FMenu.ShortCutFont() : FMenu.DisabledFont();
     const QString text = item.ShortCutText();
-    const int x = FWidth - QFontMetrics(shortcutFont->Font).horizontalAdvance(text) -
-                  item.ShortCurSpace();
+    const int x =
+        FWidth - QFontMetrics(shortcutFont->Font).horizontalAdvance(text) - item.ShortCurSpace();
     DrawText(colour, mask, *shortcutFont, x, y, h, text);
 }
 
-void TItemRenderer::DrawText(QPainter& colour, QPainter& mask, const TMenuFont& font, int x,
-                             int y, int h, const QString& text) const {
+void TItemRenderer::DrawText(QPainter& colour, QPainter& mask, const TMenuFont& font, int x, int y,
+                             int h, const QString& text) const {
     const QFontMetrics metrics(font.Font);
     const QPoint baseline(x, y + (h - metrics.height()) / 2 + metrics.ascent());
     colour.setFont(font.Font);

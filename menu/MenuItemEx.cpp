@@ -9,7 +9,8 @@ TMenuItemEx::~TMenuItemEx() {
     if (FChildMenu) FChildMenu->ItemsGone();
     if (FParentItem && FParentItem->FChildMenu) FParentItem->FChildMenu->ItemsGone();
     if (FParentItem) FParentItem->FChildren.removeOne(this);
-    for (TMenuItemEx* child : FChildren) child->FParentItem = nullptr;
+    for (TMenuItemEx* child : FChildren)
+        child->FParentItem = nullptr;
 }
 
 void TMenuItemEx::Click() {
@@ -20,7 +21,9 @@ QString TMenuItemEx::ShortCutText() const {
     return ShortCut.toString(QKeySequence::NativeText);
 }
 
-void TMenuItemEx::Add(TMenuItemEx* Item) { Insert(Count(), Item); }
+void TMenuItemEx::Add(TMenuItemEx* Item) {
+    Insert(Count(), Item);
+}
 
 void TMenuItemEx::Insert(int index, TMenuItemEx* Item) {
     if (!Item || Item == this) return;

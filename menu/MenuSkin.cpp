@@ -9,7 +9,9 @@
 #include <array>
 
 // Q_INIT_RESOURCE has to be used outside any namespace.
-void InitMenuResources() { Q_INIT_RESOURCE(menu); }
+void InitMenuResources() {
+    Q_INIT_RESOURCE(menu);
+}
 
 namespace {
 
@@ -19,9 +21,16 @@ constexpr int kFrameBorder = 39;
 constexpr int kItemBorder = 2;
 constexpr int kScrollbarOverLap = -2;
 
-const std::array<const char*, 10> kMenuIcons = {
-    "locale",  "fileshare",          "agt reload",        "x",         "cache",
-    "agt update drivers", "agt action success", "package utilities", "agt login", "exit"};
+const std::array<const char*, 10> kMenuIcons = {"locale",
+                                                "fileshare",
+                                                "agt reload",
+                                                "x",
+                                                "cache",
+                                                "agt update drivers",
+                                                "agt action success",
+                                                "package utilities",
+                                                "agt login",
+                                                "exit"};
 constexpr int kRatingBars = 11;
 
 void SetFont(TMenuFont& font, QColor color, bool bold, int pointSize) {
@@ -60,7 +69,8 @@ void ApplyTraySkin(TPopupMenuEx& menu) {
 
 void LoadMenuIcons(TPngImageList& list) {
     InitMenuResources();
-    for (const char* name : kMenuIcons) list.Add(LoadMenuPicture(QString::fromLatin1(name)));
+    for (const char* name : kMenuIcons)
+        list.Add(LoadMenuPicture(QString::fromLatin1(name)));
 }
 
 void LoadRatingBars(TPngImageList& list) {

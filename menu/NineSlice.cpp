@@ -28,10 +28,10 @@ TBands BandsOf(int targetStart, int targetLength, int sourceLength, int first, i
 void DrawNineSlice(QPainter& painter, const QRect& target, const QImage& picture,
                    const TBorderWidths& border) {
     if (picture.isNull() || target.isEmpty()) return;
-    const TBands cols = BandsOf(target.x(), target.width(), picture.width(), border.Left,
-                                border.Right);
-    const TBands rows = BandsOf(target.y(), target.height(), picture.height(), border.Top,
-                                border.Bottom);
+    const TBands cols =
+        BandsOf(target.x(), target.width(), picture.width(), border.Left, border.Right);
+    const TBands rows =
+        BandsOf(target.y(), target.height(), picture.height(), border.Top, border.Bottom);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             const QRect to(cols.targetStart[c], rows.targetStart[r], cols.targetLength[c],

@@ -17,7 +17,9 @@ constexpr int kScreenEdgeInset = 10;
 constexpr int kEmptyMenuWidth = 250;
 constexpr int kCaptionExtra = 16;
 
-int ListWidth(const TPngImageList* list) { return list ? list->Width() : 0; }
+int ListWidth(const TPngImageList* list) {
+    return list ? list->Width() : 0;
+}
 
 } // namespace
 
@@ -42,7 +44,9 @@ void TPopupMenuEx::Add(TMenuItemEx* Item) {
     if (Item) FItems.append(Item);
 }
 
-void TPopupMenuEx::ClearItems() { FItems.clear(); }
+void TPopupMenuEx::ClearItems() {
+    FItems.clear();
+}
 
 void TPopupMenuEx::SetMaxHeight(int value) {
     const int screenHeight = ScreenSize().height();
@@ -63,7 +67,8 @@ int TPopupMenuEx::DisplayItemCount() const {
 int TPopupMenuEx::WindowHeight() const {
     int total = 2 * FBorderWidth + 2 * FVerticalSpace - FItemSpace;
     const int fitting = DisplayItemCount();
-    for (int i = 0; i < fitting; ++i) total += FItems.at(i)->Height() + FItemSpace;
+    for (int i = 0; i < fitting; ++i)
+        total += FItems.at(i)->Height() + FItemSpace;
     return total;
 }
 
@@ -160,7 +165,8 @@ void TPopupMenuEx::ShowChildrenOf(TMenuItemEx* item) {
     ClearItems();
     FParentItem = item;
     item->FChildMenu = this;
-    for (int i = 0; i < item->Count(); ++i) FItems.append(item->Items(i));
+    for (int i = 0; i < item->Count(); ++i)
+        FItems.append(item->Items(i));
 }
 
 void TPopupMenuEx::ItemsGone() {

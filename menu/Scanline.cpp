@@ -11,7 +11,9 @@ constexpr int kGreen = 1;
 constexpr int kRed = 2;
 constexpr int kAlpha = 3;
 
-std::uint8_t* Row(const TPixelBuffer& b, int y) { return b.bits + y * b.stride; }
+std::uint8_t* Row(const TPixelBuffer& b, int y) {
+    return b.bits + y * b.stride;
+}
 
 TPixelBuffer BufferOf(QImage& image) {
     return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
@@ -108,7 +110,8 @@ void Split(const QImage& source, QImage& colour, QImage& mask) {
     const QImage src = Premultiplied(source);
     Writable(colour);
     Writable(mask);
-    SplitPixels(Clipped(ConstBufferOf(src), {colour.size(), mask.size()}), BufferOf(colour), BufferOf(mask));
+    SplitPixels(Clipped(ConstBufferOf(src), {colour.size(), mask.size()}), BufferOf(colour),
+                BufferOf(mask));
 }
 
 void Merge(const QImage& colour, const QImage& mask, QImage& out) {

@@ -3,12 +3,14 @@
 #include <QPainter>
 
 namespace {
-int ValidFrame(int frame) { return frame >= 0 && frame <= 2 ? frame : 0; }
+int ValidFrame(int frame) {
+    return frame >= 0 && frame <= 2 ? frame : 0;
+}
 } // namespace
 
 void TThreeStatePicture::SetPicture(const QImage& picture) {
-    FPicture = picture.isNull() ? QImage()
-                                : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    FPicture =
+        picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     FFrameWidth = FPicture.width() / 3;
 }
 

@@ -118,7 +118,8 @@ double ShowPeer(const TLook& look, const std::vector<TProxyRow>& rows) {
     std::unique_ptr<QMenu> peer;
     const double ms = Ms([&] {
         peer = std::make_unique<QMenu>();
-        for (const TProxyRow& row : rows) peer->addAction(look.icons.at(row.flag), row.caption);
+        for (const TProxyRow& row : rows)
+            peer->addAction(look.icons.at(row.flag), row.caption);
         peer->popup(QPoint(400, 0));
         peer->repaint();
     });
@@ -133,7 +134,8 @@ std::pair<double, double> ScrollPage(const TLook& look, const std::vector<TProxy
     TCustomPopupForm* form = ours.menu.PopupForm();
     const double request = Ms([&] { form->PageDown(); });
     double slowest = 0;
-    while (form->Animating()) slowest = std::max(slowest, Ms([&] { form->ATimerTimer(); }));
+    while (form->Animating())
+        slowest = std::max(slowest, Ms([&] { form->ATimerTimer(); }));
     return {request, slowest};
 }
 

@@ -9,10 +9,14 @@
 TEST(MenuSkin, PicturesHaveTheirSizesAndAlpha) {
     InitMenuResources();
     const std::pair<const char*, QSize> pictures[] = {
-        {"WINDOW_FRAME", {400, 800}},    {"SCROLLBAR_BUTTON_UP", {39, 20}},
-        {"SCROLLBAR_BUTTON_DOWN", {39, 20}}, {"SCROLLBAR_ELEVATOR", {39, 30}},
-        {"SCROLLBAR_BACKGROUND", {13, 1}}, {"MENU_ARROR", {42, 14}},
-        {"MENU_ITEM", {15, 5}},          {"MENU_SEPARATOR", {5, 2}},
+        {"WINDOW_FRAME", {400, 800}},
+        {"SCROLLBAR_BUTTON_UP", {39, 20}},
+        {"SCROLLBAR_BUTTON_DOWN", {39, 20}},
+        {"SCROLLBAR_ELEVATOR", {39, 30}},
+        {"SCROLLBAR_BACKGROUND", {13, 1}},
+        {"MENU_ARROR", {42, 14}},
+        {"MENU_ITEM", {15, 5}},
+        {"MENU_SEPARATOR", {5, 2}},
     };
     for (const auto& [name, size] : pictures) {
         const QImage image = LoadMenuPicture(QString::fromLatin1(name));
@@ -24,8 +28,10 @@ TEST(MenuSkin, PicturesHaveTheirSizesAndAlpha) {
     LoadRatingBars(bars);
     ASSERT_EQ(icons.Count(), 10);
     ASSERT_EQ(bars.Count(), 11);
-    for (int i = 0; i < icons.Count(); ++i) EXPECT_EQ(icons.Image(i).size(), QSize(22, 22));
-    for (int i = 0; i < bars.Count(); ++i) EXPECT_EQ(bars.Image(i).size(), QSize(100, 18));
+    for (int i = 0; i < icons.Count(); ++i)
+        EXPECT_EQ(icons.Image(i).size(), QSize(22, 22));
+    for (int i = 0; i < bars.Count(); ++i)
+        EXPECT_EQ(bars.Image(i).size(), QSize(100, 18));
 }
 
 TEST(MenuSkin, ComposedWindowHasTransparentCornersAndOpaqueWhiteCaptions) {

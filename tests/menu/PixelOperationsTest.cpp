@@ -11,7 +11,9 @@ namespace {
 // One pixel in memory order B, G, R, A.
 using Pixel = std::array<std::uint8_t, 4>;
 
-TPixelBuffer BufferOf(Pixel& p) { return {p.data(), 1, 1, 4}; }
+TPixelBuffer BufferOf(Pixel& p) {
+    return {p.data(), 1, 1, 4};
+}
 
 } // namespace
 
@@ -21,12 +23,11 @@ TEST(PixelOperations, GreyLevelsRoundHalfToEvenAndKeepAlpha) {
         std::uint8_t grey;
     };
     const Case cases[] = {
-        {{0, 255, 0, 255}, 150},   // green: 150.45
-        {{255, 0, 0, 255}, 28},    // blue: 28.05
-        {{255, 255, 255, 200}, 255},
-        {{128, 128, 128, 128}, 128},
-        {{0, 0, 5, 77}, 2},        // red 5: 1.5 goes to the even 2
-        {{0, 0, 15, 0}, 4},        // red 15: 4.5 goes to the even 4
+        {{0, 255, 0, 255}, 150}, // green: 150.45
+        {{255, 0, 0, 255}, 28},  // blue: 28.05
+        {{255, 255, 255, 200}, 255}, {{128, 128, 128, 128}, 128},
+        {{0, 0, 5, 77}, 2}, // red 5: 1.5 goes to the even 2
+        {{0, 0, 15, 0}, 4}, // red 15: 4.5 goes to the even 4
     };
     for (const Case& c : cases) {
         Pixel p = c.in;
@@ -45,7 +46,7 @@ TEST(PixelOperations, SplitThenMergeGivesBackColourAndAlpha) {
         Pixel merged;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 0}},              // transparent: black mask
+        {{0, 0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 0}}, // transparent: black mask
         {{10, 20, 30, 40}, {40, 40, 40, 255}, {10, 20, 30, 40}},
         {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}},
     };

@@ -10,10 +10,10 @@
 namespace {
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint p) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held,
-                      Qt::NoModifier);
+    QMouseEvent event(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &event);
 }
 
@@ -120,7 +120,8 @@ TEST_F(PopupForm, WheelMovesOneItemAndStopsAtEitherEnd) {
     EXPECT_EQ(form->TopIndex(), 0);
     Wheel(form, -120);
     EXPECT_EQ(form->TopIndex(), 1);
-    for (int i = 0; i < 10; ++i) Wheel(form, -120);
+    for (int i = 0; i < 10; ++i)
+        Wheel(form, -120);
     EXPECT_EQ(form->TopIndex(), 7);
     Wheel(form, 120);
     EXPECT_EQ(form->TopIndex(), 6);
@@ -196,7 +197,8 @@ struct PopupSubmenu : PopupForm {
 TEST_F(PopupSubmenu, OpensLevelWithTheItemAlsoWhenScrolled) {
     ShowItems(100);
     SetUpSubmenu(40, 3);
-    for (int i = 0; i < 30; ++i) Wheel(form, -120);
+    for (int i = 0; i < 30; ++i)
+        Wheel(form, -120);
     TCustomPopupForm* sub = Open();
     EXPECT_EQ(sub->y(), form->y() + (40 - 30) * 28);
     EXPECT_EQ(sub->x(), form->x() + form->width() - 6);
@@ -209,7 +211,8 @@ TEST_F(PopupSubmenu, ReopensAtItsLastScrollPosition) {
     ShowItems(3);
     SetUpSubmenu(1, 200);
     TCustomPopupForm* sub = Open();
-    for (int i = 0; i < 5; ++i) Wheel(sub, -120);
+    for (int i = 0; i < 5; ++i)
+        Wheel(sub, -120);
     sub->FormDeactivate();
     EXPECT_FALSE(sub->isVisible());
     EXPECT_EQ(parent->FSubMenuTopItem, 5);

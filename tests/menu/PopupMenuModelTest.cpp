@@ -109,9 +109,10 @@ TEST(PopupMenuModel, ItemAtHeightIncludesBothEdgesOfAnItem) {
     MenuFixture f;
     f.AddItems(5);
     // Items start at 30; item 0 spans 30..55, item 1 58..83.
-    const std::pair<int, int> cases[] = {{29, -1}, {30, 0}, {55, 0}, {56, -1}, {58, 1},
-                                         {83, 1}, {150, 4}, {1000, -1}};
-    for (const auto& [y, index] : cases) EXPECT_EQ(f.menu->ItemAtHeight(0, y), index) << y;
+    const std::pair<int, int> cases[] = {{29, -1}, {30, 0}, {55, 0},  {56, -1},
+                                         {58, 1},  {83, 1}, {150, 4}, {1000, -1}};
+    for (const auto& [y, index] : cases)
+        EXPECT_EQ(f.menu->ItemAtHeight(0, y), index) << y;
     EXPECT_EQ(f.menu->ItemAtHeight(2, 30), 2);
     EXPECT_EQ(f.menu->ItemAtHeight(5, 30), -1);
     EXPECT_EQ(f.menu->ItemAtHeight(-1, 30), -1);
@@ -135,11 +136,12 @@ TEST(PopupMenuModel, SubmenuAtTheRightEdgeOpensLeftOfItsParent) {
     MenuFixture f;
     f.AddItems(3);
     TMenuItemEx* parent = f.menu->Items(1);
-    for (int i = 0; i < 4; ++i) parent->Add(f.NewItem(QStringLiteral("child %1").arg(i)));
+    for (int i = 0; i < 4; ++i)
+        parent->Add(f.NewItem(QStringLiteral("child %1").arg(i)));
     f.menu->Show(1700, 100);
     TCustomPopupForm* form = f.menu->PopupForm();
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(60, 30 + 28 + 5), QPointF(),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(60, 30 + 28 + 5), QPointF(), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form, &click);
 
     TPopupMenuEx* sub = form->SubMenu();

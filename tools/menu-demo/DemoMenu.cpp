@@ -17,10 +17,22 @@ struct TDemoCountry {
 };
 
 const std::array<TDemoCountry, 16> kCountries = {{
-    {"DE", "Germany"}, {"US", "United States"}, {"FR", "France"}, {"NL", "Netherlands"},
-    {"GB", "United Kingdom"}, {"BR", "Brazil"}, {"JP", "Japan"}, {"CA", "Canada"},
-    {"SE", "Sweden"}, {"PL", "Poland"}, {"IN", "India"}, {"KR", "Korea"},
-    {"IT", "Italy"}, {"ES", "Spain"}, {"CH", "Switzerland"}, {"AU", "Australia"},
+    {"DE", "Germany"},
+    {"US", "United States"},
+    {"FR", "France"},
+    {"NL", "Netherlands"},
+    {"GB", "United Kingdom"},
+    {"BR", "Brazil"},
+    {"JP", "Japan"},
+    {"CA", "Canada"},
+    {"SE", "Sweden"},
+    {"PL", "Poland"},
+    {"IN", "India"},
+    {"KR", "Korea"},
+    {"IT", "Italy"},
+    {"ES", "Spain"},
+    {"CH", "Switzerland"},
+    {"AU", "Australia"},
 }};
 const std::array<int, 6> kPorts = {80, 3128, 8080, 8000, 1080, 8888};
 
@@ -47,8 +59,7 @@ TDemoMenu::TDemoMenu(int proxyCount) : FMenu(std::make_unique<TPopupMenuEx>(&FOw
     AddCommand(QStringLiteral("Delete proxy"), 3, QStringLiteral("Ctrl+Shift+D"));
     AddCommand(QStringLiteral("Disable proxy server"), 4, QStringLiteral("Ctrl+Shift+E"));
     AddCommand(QStringLiteral("Download proxy list"), 5, QStringLiteral("Ctrl+Shift+R"));
-    AddCommand(QStringLiteral("Check proxies"), 6, QStringLiteral("Ctrl+Shift+C"))->Enabled =
-        false;
+    AddCommand(QStringLiteral("Check proxies"), 6, QStringLiteral("Ctrl+Shift+C"))->Enabled = false;
     TMenuItemEx* separator = AddCommand(QString(), -1, QString());
     separator->SetSeparator(true);
     separator->SetHeight(2);

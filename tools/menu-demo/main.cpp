@@ -57,10 +57,15 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption backdrop(QStringLiteral("backdrop"), QStringLiteral("Full-screen picture behind the menu."));
-    const QCommandLineOption openSubmenu(QStringLiteral("open-submenu"), QStringLiteral("Open the proxy submenu."));
-    const QCommandLineOption proxies(QStringLiteral("proxies"), QStringLiteral("Proxies in the submenu."), QStringLiteral("N"), QStringLiteral("200"));
-    const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("Where the menu opens."), QStringLiteral("X,Y"), QStringLiteral("560,300"));
+    const QCommandLineOption backdrop(QStringLiteral("backdrop"),
+                                      QStringLiteral("Full-screen picture behind the menu."));
+    const QCommandLineOption openSubmenu(QStringLiteral("open-submenu"),
+                                         QStringLiteral("Open the proxy submenu."));
+    const QCommandLineOption proxies(QStringLiteral("proxies"),
+                                     QStringLiteral("Proxies in the submenu."), QStringLiteral("N"),
+                                     QStringLiteral("200"));
+    const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("Where the menu opens."),
+                                QStringLiteral("X,Y"), QStringLiteral("560,300"));
     parser.addOptions({backdrop, openSubmenu, proxies, at});
     parser.process(app);
 

@@ -90,8 +90,7 @@ QImage MenuSeparator() {
 QImage Arrow() {
     return ThreeFrames(14, 14, [](QPainter& p, int frame) {
         const int alpha = frame == 1 ? 210 : 255;
-        p.setPen(QPen(QColor(255, 255, 255, alpha), 2, Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+        p.setPen(QPen(QColor(255, 255, 255, alpha), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(5, 3), QPointF(10, 7), QPointF(5, 11)}));
     });
 }
@@ -191,9 +190,9 @@ int main(int argc, char** argv) {
               Save(MenuSeparator(), out, QStringLiteral("MENU_SEPARATOR"));
     for (int i = 0; ok && i <= 10; ++i)
         ok = Save(RatingBar(i), out, QStringLiteral("rating-%1").arg(i));
-    for (const char* name : {"locale", "fileshare", "agt reload", "x", "cache",
-                             "agt update drivers", "agt action success", "package utilities",
-                             "agt login", "exit"}) {
+    for (const char* name :
+         {"locale", "fileshare", "agt reload", "x", "cache", "agt update drivers",
+          "agt action success", "package utilities", "agt login", "exit"}) {
         // File names without blanks; the resource file gives them their names with blanks.
         const QString icon = QString::fromLatin1(name);
         if (ok) ok = Save(DrawMenuIcon(icon), out, QString(icon).replace(' ', '-'));
