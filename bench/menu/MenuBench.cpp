@@ -12,13 +12,13 @@
 #include "menu/PopupMenuEx.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -56,17 +56,18 @@ std::vector<TProxyRow> MakeRows() {
     return rows;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double Ms(F&& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// Wall time of `work` in milliseconds.
+template <class F> double TimeOf(F&& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+double MiddleOf(std::vector<double> samples) {
+    const auto middle = samples.begin() + samples.size() / 2;
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
 }
 
 // The menu's look and pictures, loaded once as the program does at start-up.
@@ -105,7 +106,7 @@ struct TOurMenu {
 
 double ShowOurs(const TLook& look, const std::vector<TProxyRow>& rows) {
     std::unique_ptr<TOurMenu> ours;
-    const double ms = Ms([&] {
+    const double ms = TimeOf([&] {
         ours = std::make_unique<TOurMenu>(look, rows);
         ours->menu.Show(400, 0);
         ours->menu.PopupForm()->repaint();
@@ -116,7 +117,7 @@ double ShowOurs(const TLook& look, const std::vector<TProxyRow>& rows) {
 
 double ShowPeer(const TLook& look, const std::vector<TProxyRow>& rows) {
     std::unique_ptr<QMenu> peer;
-    const double ms = Ms([&] {
+    const double ms = TimeOf([&] {
         peer = std::make_unique<QMenu>();
         for (const TProxyRow& row : rows)
             peer->addAction(look.icons.at(row.flag), row.caption);
@@ -132,10 +133,10 @@ std::pair<double, double> ScrollPage(const TLook& look, const std::vector<TProxy
     TOurMenu ours(look, rows);
     ours.menu.Show(400, 0);
     TCustomPopupForm* form = ours.menu.PopupForm();
-    const double request = Ms([&] { form->PageDown(); });
+    const double request = TimeOf([&] { form->PageDown(); });
     double slowest = 0;
     while (form->Animating())
-        slowest = std::max(slowest, Ms([&] { form->ATimerTimer(); }));
+        slowest = std::max(slowest, TimeOf([&] { form->ATimerTimer(); }));
     return {request, slowest};
 }
 
@@ -170,11 +171,11 @@ int main(int argc, char** argv) {
         requests.push_back(request);
         frames.push_back(frame);
     }
-    const double ourMs = Median(ours);
-    const double peerMs = Median(peer);
+    const double ourMs = MiddleOf(ours);
+    const double peerMs = MiddleOf(peer);
     std::printf("menu scroll: page request %.2f ms, slowest frame %.2f ms (budget %.0f ms)%s\n",
-                Median(requests), Median(frames), kFrameBudgetMs,
-                std::max(Median(requests), Median(frames)) < kFrameBudgetMs ? "" : " OVER");
+                MiddleOf(requests), MiddleOf(frames), kFrameBudgetMs,
+                std::max(MiddleOf(requests), MiddleOf(frames)) < kFrameBudgetMs ? "" : " OVER");
     std::printf("menu: ratio %.2f (goal %.1f) ours %.1f peer %.1f ms\n", peerMs / ourMs, kGoal,
                 ourMs, peerMs);
     return 0;

@@ -46,11 +46,17 @@ void Folder(QPainter& p) {
     p.drawLine(QPointF(8, 13), QPointF(14, 13));
 }
 
-void Reload(QPainter& p) {
-    Badge(p, QColor(110, 210, 120), QColor(40, 140, 60));
+// An open white ring on a badge, the start of the reload and power glyphs.
+void RingOnBadge(QPainter& p, QColor top, QColor bottom, QPointF corner, int startDegrees,
+                 int spanDegrees) {
+    Badge(p, top, bottom);
     p.setPen(Stroke(Qt::white, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(6, 6, 10, 10), 60 * 16, 280 * 16);
+    p.drawArc(QRectF(corner, QSizeF(10, 10)), startDegrees * 16, spanDegrees * 16);
+}
+
+void Reload(QPainter& p) {
+    RingOnBadge(p, QColor(110, 210, 120), QColor(40, 140, 60), {6, 6}, 60, 280);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPolygon(QPolygonF({QPointF(13, 3.5), QPointF(17.5, 6.5), QPointF(12.5, 9)}));
@@ -64,10 +70,7 @@ void Cross(QPainter& p) {
 }
 
 void Power(QPainter& p) {
-    Badge(p, QColor(255, 200, 90), QColor(220, 120, 20));
-    p.setPen(Stroke(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(6, 6.5, 10, 10), 125 * 16, 290 * 16);
+    RingOnBadge(p, QColor(255, 200, 90), QColor(220, 120, 20), {6, 6.5}, 125, 290);
     p.drawLine(QPointF(11, 4.5), QPointF(11, 11));
 }
 
