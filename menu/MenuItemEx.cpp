@@ -3,6 +3,8 @@
 #include "menu/CustomPopupForm.h"
 #include "menu/PopupMenuEx.h"
 
+#include <utility>
+
 TMenuItemEx::TMenuItemEx(QObject* AOwner) : QObject(AOwner) {}
 
 TMenuItemEx::~TMenuItemEx() {
@@ -34,6 +36,15 @@ void TMenuItemEx::Insert(int index, TMenuItemEx* Item) {
 
 void TMenuItemEx::Remove(TMenuItemEx* Item) {
     if (FChildren.removeOne(Item)) Item->FParentItem = nullptr;
+}
+
+void TMenuItemEx::Clear() {
+    if (FChildMenu) FChildMenu->ItemsGone();
+    const QList<TMenuItemEx*> children = std::exchange(FChildren, {});
+    for (TMenuItemEx* child : children) {
+        child->FParentItem = nullptr;
+        delete child;
+    }
 }
 
 void TMenuItemEx::SetSeparator(bool value) {

@@ -35,6 +35,8 @@ public:
     void Add(TMenuItemEx* Item);
     void Insert(int index, TMenuItemEx* Item);
     void Remove(TMenuItemEx* Item);
+    // Removes and destroys every child, in one pass however long the list.
+    void Clear();
     int Count() const { return static_cast<int>(FChildren.size()); }
     TMenuItemEx* Items(int index) const { return FChildren.at(index); }
     TMenuItemEx* Parent() const { return FParentItem; }

@@ -249,6 +249,8 @@ TEST_F(PopupSubmenu, DestroyingItsItemsWhileShownClosesTheSubmenu) {
     SendMouse(sub, QEvent::MouseMove, OnItem(sub, 5));
     Wheel(sub, -120);
     EXPECT_EQ(Open()->Menu()->Count(), 49);
-    delete parent;
+    parent->Clear();
     EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(parent->Count(), 0);
+    EXPECT_EQ(Open()->Menu()->Count(), 0) << "without children it opens nothing";
 }
