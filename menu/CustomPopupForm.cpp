@@ -442,20 +442,25 @@ void TCustomPopupForm::OpenSubMenu(int index) {
     sub.Show(x() + FMenu->WindowWidth(FScrollerShow) + FMenu->SubMenuDistance(), y);
 }
 
-void TCustomPopupForm::GoAway() {
+void TCustomPopupForm::HideForm() {
+    // A hint still pending would show without its menu.
     FMenuItemHint->showTimer.stop();
     FMenuItemHint->HideHintAction();
     if (FHideAction == haClose)
         close();
     else
         hide();
+}
+
+void TCustomPopupForm::GoAway() {
+    HideForm();
     if (FMenu->IsSubMenu()) HideParents();
 }
 
 void TCustomPopupForm::HideParents() {
     auto* parent = dynamic_cast<TCustomPopupForm*>(FMenu->FParentForm);
     if (parent && !parent->isActiveWindow() && parent->isVisible()) {
-        parent->hide();
+        parent->HideForm();
         if (parent->FMenu->IsSubMenu()) parent->HideParents();
     }
     if (FMenu->FParentItem) FMenu->FParentItem->FSubMenuTopItem = FTopIndex;

@@ -36,6 +36,8 @@ public:
     void ATimerTimer();
     // The window lost the keyboard focus.
     void FormDeactivate();
+    // Hides the window (root menu) or closes it (submenu), with any hint of its items.
+    void HideForm();
 
     int TopIndex() const { return FTopIndex; }
     void SetTopIndex(int value) { FTopIndex = value; }

@@ -173,5 +173,5 @@ void TPopupMenuEx::ItemsGone() {
     if (FParentItem) FParentItem->FChildMenu = nullptr;
     FParentItem = nullptr;
     ClearItems();
-    FPopupForm->hide();
+    FPopupForm->HideForm();
 }
