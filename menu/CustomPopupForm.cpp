@@ -59,6 +59,8 @@ int TCustomPopupForm::ItemCount() const {
 void TCustomPopupForm::ShowAt(QPoint pos, int displayCount, bool scrollBar) {
     FDisplayItemCnt = displayCount;
     FScrollerShow = scrollBar;
+    // A page still sliding belongs to the old layout.
+    ATimer.stop();
     move(pos);
     Layout();
     show();
@@ -357,6 +359,9 @@ void TCustomPopupForm::MouseMoveDrag(int y) {
 void TCustomPopupForm::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
+    // Our windows bypass the window manager, so a click does not move the focus by itself.
+    // Taking it makes an open submenu lose it and go; opening a submenu leaves it to that.
+    if (!isActiveWindow() && !OpensSubMenu(p)) activateWindow();
     FMouseClicked = p.y() > FMenu->FrameBorder().Top || p.x() >= FScrlUpT;
     if (FScrollerShow && MouseDownScrollBar(p)) return;
     if (InItemArea(p)) MouseDownItem(p);
@@ -403,6 +408,12 @@ void TCustomPopupForm::MouseDownItem(QPoint p) {
     item->Click();
 }
 
+bool TCustomPopupForm::OpensSubMenu(QPoint p) const {
+    if (FScrollerShow && (OnUpButton(p) || OnDownButton(p) || InThumbColumn(p))) return false;
+    const int index = InItemArea(p) ? FMenu->ItemAtHeight(FTopIndex, p.y()) : -1;
+    return index >= 0 && FMenu->Items(index)->Enabled && FMenu->Items(index)->Count() > 0;
+}
+
 void TCustomPopupForm::mouseReleaseEvent(QMouseEvent*) {
     FScroll = false;
     FPressedItem = siNone;
@@ -443,9 +454,13 @@ void TCustomPopupForm::OpenSubMenu(int index) {
 }
 
 void TCustomPopupForm::HideForm() {
-    // A hint still pending would show without its menu.
+    // A hint still pending would show without its menu; an open submenu goes with it.
     FMenuItemHint->showTimer.stop();
     FMenuItemHint->HideHintAction();
+    if (FSubmenu && FSubmenu->FPopupForm->isVisible()) {
+        FSubmenu->FPopupForm->KeepScrollPosition();
+        FSubmenu->FPopupForm->HideForm();
+    }
     if (FHideAction == haClose)
         close();
     else
@@ -463,6 +478,10 @@ void TCustomPopupForm::HideParents() {
         parent->HideForm();
         if (parent->FMenu->IsSubMenu()) parent->HideParents();
     }
+    KeepScrollPosition();
+}
+
+void TCustomPopupForm::KeepScrollPosition() {
     if (FMenu->FParentItem) FMenu->FParentItem->FSubMenuTopItem = FTopIndex;
 }
 

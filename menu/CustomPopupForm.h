@@ -88,9 +88,12 @@ private:
     void MouseMoveDrag(int y);
     bool MouseDownScrollBar(QPoint p);
     void MouseDownItem(QPoint p);
+    bool OpensSubMenu(QPoint p) const;
     void OpenSubMenu(int index);
     void GoAway();
     void HideParents();
+    // A submenu remembers where it was scrolled in the item that opened it.
+    void KeepScrollPosition();
 
     bool OnUpButton(QPoint p) const;
     bool OnDownButton(QPoint p) const;

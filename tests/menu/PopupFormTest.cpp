@@ -254,3 +254,20 @@ TEST_F(PopupSubmenu, DestroyingItsItemsWhileShownClosesTheSubmenu) {
     EXPECT_EQ(parent->Count(), 0);
     EXPECT_EQ(Open()->Menu()->Count(), 0) << "without children it opens nothing";
 }
+
+TEST_F(PopupSubmenu, ClickingTheParentTakesTheFocusAndClosesTheSubmenu) {
+    ShowItems(3);
+    SetUpSubmenu(1, 4);
+    TCustomPopupForm* sub = Open();
+    QApplication::processEvents();
+    ASSERT_TRUE(sub->isActiveWindow());
+    Click(form, {form->width() / 2, 10}); // the parent's frame
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(sub->isVisible());
+
+    sub = Open();
+    Click(form, OnItem(form, 2)); // a command of the parent: both go
+    EXPECT_EQ(f.lastClicked, 2);
+    EXPECT_FALSE(sub->isVisible());
+}
