@@ -58,8 +58,9 @@ public:
     void SetSubImageList2(TPngImageList* value) { FSubImageList2 = value; }
     int ShortCurSpace() const { return FShortCutSpace; }
     void SetShortCurSpace(int value) { FShortCutSpace = value; }
-    QObject* Data() const { return FData; }
-    void SetData(QObject* value) { FData = value; }
+    // Free for the application (the tray keeps the proxy record here); never owned.
+    void* Data() const { return FData; }
+    void SetData(void* value) { FData = value; }
 
     // The first visible item of this item's submenu when it last went away.
     int FSubMenuTopItem = 0;
@@ -76,7 +77,7 @@ private:
     TPngImageList* FSubImageList = nullptr;
     TPngImageList* FSubImageList2 = nullptr;
     int FShortCutSpace = 5;
-    QObject* FData = nullptr;
+    void* FData = nullptr;
 
     QList<TMenuItemEx*> FChildren;
     TMenuItemEx* FParentItem = nullptr;
