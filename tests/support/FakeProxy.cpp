@@ -35,7 +35,7 @@ int BoundButNotListening(int& port) {
 
 const QByteArray FakeProxy::OwnPage = "<html>proxy notice page</html>";
 
-FakeProxy::FakeProxy(FakeKind kind) : FKind(kind) {
+FakeProxy::FakeProxy(FakeKind kind, int delayMs) : FKind(kind) {
     switch (kind) {
     case FakeKind::Anonymous:
         FProxy.SetRequestFilter([](QByteArray& head, QByteArray&, const QByteArray&) {
@@ -50,8 +50,14 @@ FakeProxy::FakeProxy(FakeKind kind) : FKind(kind) {
     case FakeKind::KeywordMissing:
         FProxy.SetFixedReply(OriginServer::Response(OwnPage));
         break;
+    case FakeKind::PostPage:
+        FProxy.SetFixedReply(OriginServer::Response(OwnPage), "POST");
+        break;
+    case FakeKind::PostFails:
+        FProxy.SetFixedReply(OriginServer::Response("", "500 Internal Server Error"), "POST");
+        break;
     case FakeKind::Slow:
-        FProxy.SetDelay(kSlowMs);
+        FProxy.SetDelay(delayMs);
         break;
     case FakeKind::NoConnect:
         FProxy.SetConnectReply("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");

@@ -13,6 +13,8 @@ enum class FakeKind {
     Transparent,
     Dead,           // nothing listens on its port
     KeywordMissing, // answers every request itself with a page of its own (status 200)
+    PostPage,       // answers POST requests itself with a page of its own (status 200)
+    PostFails,      // answers POST requests itself with status 500
     Slow,           // waits before each request
     NoConnect,      // refuses CONNECT, so no https
     NoPost,         // loses POST bodies on the way
@@ -22,10 +24,10 @@ enum class FakeKind {
 // A proxy on 127.0.0.1 for checker tests.
 class FakeProxy {
 public:
-    static constexpr int kSlowMs = 300;
     static const QByteArray OwnPage;
 
-    explicit FakeProxy(FakeKind kind);
+    // delayMs: the wait of a Slow proxy.
+    explicit FakeProxy(FakeKind kind, int delayMs = 300);
     ~FakeProxy();
     FakeProxy(const FakeProxy&) = delete;
     FakeProxy& operator=(const FakeProxy&) = delete;

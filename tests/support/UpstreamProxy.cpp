@@ -101,7 +101,8 @@ bool UpstreamProxy::Forward(Socket& client, const QByteArray& head, QByteArray& 
     const qsizetype lineEnd = head.indexOf("\r\n");
     const QByteArrayList line = head.left(lineEnd).split(' ');
     if (!line[1].startsWith("http://")) return client.Send(kBadRequest) && false;
-    if (!FFixedReply.isEmpty()) return Fixed(client, head, pending);
+    if (!FFixedReply.isEmpty() && (FFixedMethod.isEmpty() || FFixedMethod == line[0]))
+        return Fixed(client, head, pending);
     const qsizetype pathAt = line[1].indexOf('/', 7);
     const QByteArray authority = line[1].mid(7, pathAt < 0 ? -1 : pathAt - 7);
     const QByteArray path = pathAt < 0 ? QByteArray("/") : line[1].mid(pathAt);

@@ -36,8 +36,12 @@ public:
     using RequestFilter =
         std::function<void(QByteArray& head, QByteArray& body, const QByteArray& client)>;
     void SetRequestFilter(RequestFilter filter) { FFilter = std::move(filter); }
-    // Answers every forwarded request with this reply instead of asking the origin.
-    void SetFixedReply(const QByteArray& reply) { FFixedReply = reply; }
+    // Answers every forwarded request (or only those of `method`) with this reply instead of
+    // asking the origin.
+    void SetFixedReply(const QByteArray& reply, const QByteArray& method = {}) {
+        FFixedReply = reply;
+        FFixedMethod = method;
+    }
     // Waits this long before handling each request.
     void SetDelay(int ms) { FDelayMs = ms; }
 
@@ -60,6 +64,7 @@ private:
     bool FSilent = false;
     RequestFilter FFilter;
     QByteArray FFixedReply;
+    QByteArray FFixedMethod;
     int FDelayMs = 0;
     mutable std::mutex FLock;
     QByteArrayList FHeads;
