@@ -120,8 +120,10 @@ void TKSProxyTest::ReportJobEnd() {
 }
 
 void TKSProxyTest::WorkerEnded(TProxyCheck* worker) {
-    if (!worker->Killed() && worker->OnTerminate()) worker->OnTerminate()(worker);
+    // Forgotten first: the job-end handler may tear the engine down, which waits for the
+    // workers it still knows.
     FLive.erase(worker);
+    if (!worker->Killed() && worker->OnTerminate()) worker->OnTerminate()(worker);
     worker->Join();
     delete worker;
 }
