@@ -150,12 +150,19 @@ void THttpClient::Perform(TTransfer& transfer) {
     if (FAbort->Aborted()) throw EHttpAborted();
     CURLM* multi = FAbort->Multi();
     curl_multi_add_handle(multi, FEasy);
+    // The handle must not keep pointers into the transfer (buffers, header list, form) once
+    // it is gone.
+    const auto release = [&] {
+        curl_multi_remove_handle(multi, FEasy);
+        curl_easy_reset(FEasy);
+    };
     try {
         Drive(transfer);
     } catch (...) {
-        curl_multi_remove_handle(multi, FEasy);
+        release();
         throw;
     }
+    release();
 }
 
 // Runs the transfer on the abort switch's multi handle until it ends, the switch is raised
