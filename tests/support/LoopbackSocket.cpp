@@ -217,6 +217,21 @@ void Listener::Untrack(int fd) {
     std::erase(FLive, fd);
 }
 
+QByteArray PeerAddress(int fd) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    char text[INET_ADDRSTRLEN] = {};
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET)
+        return {};
+    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return text;
+}
+
+bool WaitForHangUp(Socket& socket, int ms) {
+    pollfd p{socket.Fd(), POLLRDHUP, 0};
+    return poll(&p, 1, ms) == 0;
+}
+
 qsizetype HeadEnd(const QByteArray& data) {
     const qsizetype at = data.indexOf("\r\n\r\n");
     return at < 0 ? -1 : at + 4;

@@ -80,6 +80,12 @@ private:
 // An IPv4 address text inside 127.0.0.0/8 (after mapping "localhost"), or empty.
 QByteArray LoopbackAddress(const QByteArray& host);
 
+// The IPv4 address of the socket's peer, or empty.
+QByteArray PeerAddress(int fd);
+// Waits up to ms for the socket to be shut down or hung up (without reading from it): a
+// pause that ends early when the fixture stops. False when it was hung up.
+bool WaitForHangUp(Socket& socket, int ms);
+
 // HTTP head helpers shared by the fixtures.
 qsizetype HeadEnd(const QByteArray& data); // index after the blank line, or -1
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& name); // case-insensitive

@@ -63,6 +63,7 @@ void UpstreamProxy::Serve(Socket& client) {
             client.ReadToClose(kIdleMs);
             break;
         }
+        if (FDelayMs > 0 && !WaitForHangUp(client, FDelayMs)) break;
         if (!Authorized(head)) {
             client.Send(ChallengeReply);
             break;
@@ -100,6 +101,8 @@ bool UpstreamProxy::Forward(Socket& client, const QByteArray& head, QByteArray& 
     const qsizetype lineEnd = head.indexOf("\r\n");
     const QByteArrayList line = head.left(lineEnd).split(' ');
     if (!line[1].startsWith("http://")) return client.Send(kBadRequest) && false;
+    if (!FFixedReply.isEmpty() && (FFixedMethod.isEmpty() || FFixedMethod == line[0]))
+        return Fixed(client, head, pending);
     const qsizetype pathAt = line[1].indexOf('/', 7);
     const QByteArray authority = line[1].mid(7, pathAt < 0 ? -1 : pathAt - 7);
     const QByteArray path = pathAt < 0 ? QByteArray("/") : line[1].mid(pathAt);
@@ -112,9 +115,11 @@ bool UpstreamProxy::Forward(Socket& client, const QByteArray& head, QByteArray& 
     }
     const qsizetype length = std::max<qsizetype>(ContentLength(head), 0);
     if (!client.ReadExactly(pending, length, kIdleMs)) return false;
-    QByteArray out = line[0] + ' ' + path + ' ' + line[2] + head.mid(lineEnd);
-    out += pending.left(length);
+    QByteArray outHead = line[0] + ' ' + path + ' ' + line[2] + head.mid(lineEnd);
+    QByteArray outBody = pending.left(length);
     pending.remove(0, length);
+    if (FFilter) FFilter(outHead, outBody, PeerAddress(client.Fd()));
+    const QByteArray out = outHead + outBody;
     if (!origin.Send(out)) return false;
 
     QByteArray reply;
@@ -135,6 +140,14 @@ bool UpstreamProxy::Forward(Socket& client, const QByteArray& head, QByteArray& 
     }
     return HeaderValue(head, "connection").toLower() != "close" &&
            HeaderValue(head, "proxy-connection").toLower() != "close";
+}
+
+// Reads the request's body and answers with the fixed reply.
+bool UpstreamProxy::Fixed(Socket& client, const QByteArray& head, QByteArray& pending) {
+    const qsizetype length = std::max<qsizetype>(ContentLength(head), 0);
+    if (!client.ReadExactly(pending, length, kIdleMs)) return false;
+    pending.remove(0, length);
+    return client.Send(FFixedReply) && HeaderValue(head, "connection").toLower() != "close";
 }
 
 // Raw bytes both ways until either side closes.

@@ -3,6 +3,7 @@
 #include "support/LoopbackSocket.h"
 
 #include <QByteArrayList>
+#include <functional>
 #include <mutex>
 
 namespace fixture {
@@ -30,6 +31,19 @@ public:
     void SetConnectReply(const QByteArray& reply) { FConnectReply = reply; }
     // Reads requests but never answers.
     void SetSilent(bool silent) { FSilent = silent; }
+    // Changes each forwarded request (head and body) on its way to the origin; `client` is
+    // the address the request came from.
+    using RequestFilter =
+        std::function<void(QByteArray& head, QByteArray& body, const QByteArray& client)>;
+    void SetRequestFilter(RequestFilter filter) { FFilter = std::move(filter); }
+    // Answers every forwarded request (or only those of `method`) with this reply instead of
+    // asking the origin.
+    void SetFixedReply(const QByteArray& reply, const QByteArray& method = {}) {
+        FFixedReply = reply;
+        FFixedMethod = method;
+    }
+    // Waits this long before handling each request.
+    void SetDelay(int ms) { FDelayMs = ms; }
 
     QByteArrayList Heads() const;
 
@@ -41,12 +55,17 @@ private:
     void Tunnel(Socket& client, const QByteArray& target, const QByteArray& early);
     bool Forward(Socket& client, const QByteArray& head, QByteArray& pending, Socket& origin,
                  QByteArray& originAuthority);
+    bool Fixed(Socket& client, const QByteArray& head, QByteArray& pending);
     void Pump(Socket& a, Socket& b);
 
     Listener FListener;
     QByteArray FCredentials; // Base64 of user:pass
     QByteArray FConnectReply = "HTTP/1.1 200 Connection established\r\n\r\n";
     bool FSilent = false;
+    RequestFilter FFilter;
+    QByteArray FFixedReply;
+    QByteArray FFixedMethod;
+    int FDelayMs = 0;
     mutable std::mutex FLock;
     QByteArrayList FHeads;
 };

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+
+// The value of one field of a multipart/form-data body, or a null array when the body has no
+// such field (or is no form). contentType is the request's Content-Type header value.
+QByteArray FormDataField(const QByteArray& contentType, const QByteArray& body,
+                         const QByteArray& name);
