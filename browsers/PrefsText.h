@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A Firefox prefs.js held whole in memory: lines re-joined with CR LF, preferences found by
+// their quoted name and changed in place or appended as user_pref lines.
+class TPrefsText {
+public:
+    TPrefsText() = default;
+    explicit TPrefsText(const QByteArray& fileContent);
+
+    // Raises EStreamError when the file cannot be read or written.
+    static TPrefsText Load(const QString& fileName);
+    void Save(const QString& fileName) const;
+
+    bool Read(const QString& name, QString& value) const;
+    // False, changing nothing, when a found preference has no "," or ")" after its name.
+    bool Write(const QString& name, const QString& value);
+    // Removes the line that holds the preference, if any.
+    void Remove(const QString& name);
+
+    const QByteArray& Text() const { return FText; }
+
+private:
+    qsizetype FindName(const QString& name) const;
+
+    QByteArray FText;
+};
