@@ -1,6 +1,9 @@
 #include "app/MainFormCode.h"
 
 #include "app/ShutdownSignals.h"
+#include "browsers/BrowserHandOver.h"
+#include "browsers/ProcessInfoLite.h"
+#include "browsers/ProxyManager.h"
 #include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -9,8 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <clocale>
@@ -26,6 +31,9 @@ namespace {
 
 constexpr std::uint16_t kSettingsKey = 0x7A3D;
 const QString kCaption = QStringLiteral("Tollvane Portable - TVN 3.1.0");
+const QString kCannotRunTwoCopies =
+    QStringLiteral("You cannot run two copies of that program. For more information please "
+                   "refer to FAQ at ");
 
 QString ServiceBase() {
     const QByteArray env = qgetenv("TOLLVANE_SERVICE_URL");
@@ -41,29 +49,88 @@ TMainForm::TMainForm(const QString& configFolder, QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
-
 QString TMainForm::ConfigFileName() const {
     const QString folder =
         FConfigFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfigFolder;
     return QDir(folder).filePath(QStringLiteral("config.cfg"));
 }
 
+TMainForm::~TMainForm() = default;
+
 void TMainForm::FormCreate() {
     FMainMenuReady = false;
     InitAppResources();
+    FProcessInfo = new TProcessInfoLite(this);
+    try {
+        FProcessInfo->SetActive(true);
+    } catch (const Exception&) {
+        // Without /proc the list stays empty; the hand-over then ends no browser.
+    }
     // "." for every number <-> text conversion, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     fmt::UseSessionThousandSeparator();
     setWindowTitle(kCaption);
     std::srand(unsigned(std::time(nullptr)));
     LoadProgramConfig();
+    proxyManager = std::make_unique<TProxyManager>();
+    if (AnotherCopyRuns()) {
+        ShowWarningMessage(kCannotRunTwoCopies + kFaqLink, kFaqLink);
+        return EndEarly();
+    }
+    HandOverBrowsers();
+    if (FEndedEarly) return;
     CreateTrayIcon();
     FShutdownSignals = new TShutdownSignals(this);
     connect(FShutdownSignals, &TShutdownSignals::Requested, this, &TMainForm::ExitClick);
     // A session manager may end the loop without closing us; shut down in order anyway.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
     FMainMenuReady = true;
+}
+
+// The running copy counts itself.
+bool TMainForm::AnotherCopyRuns() {
+    const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return TProxyManager::ProgramRunningAmount(exeName) > 1;
+}
+
+// Browsers left pointed at the relay by an unclean end get their settings back first.
+void TMainForm::HandOverBrowsers() {
+    TBrowserHandOver::THooks hooks;
+    hooks.browserChoice = [this] { return FProgramConfig->Browser(); };
+    hooks.saveConfig = [this] { SaveProgramConfig(); };
+    hooks.warn = [this](const QString& message, const QString& link) {
+        ShowWarningMessage(message, link);
+    };
+    hooks.faqLink = kFaqLink;
+    FHandOver = std::make_unique<TBrowserHandOver>(*proxyManager, *FProcessInfo, hooks);
+    FHandOver->RecoverAfterUncleanEnd();
+    if (SetupBrowser() == 2) {
+        RestoreBrowser();
+        EndEarly();
+    }
+}
+
+// Nothing is saved and no window shown; the loop ends as soon as it starts.
+void TMainForm::EndEarly() {
+    FEndedEarly = true;
+    FClosed = true;
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+int TMainForm::SetupBrowser() {
+    return FHandOver->SetupBrowser();
+}
+
+bool TMainForm::RestoreBrowser() {
+    return FHandOver->RestoreBrowser();
+}
+
+void TMainForm::CloseBrowsers(const QStringList& names, QStringList& restart) {
+    FHandOver->CloseBrowsers(names, restart);
+}
+
+void TMainForm::StartBrowsers(const QStringList& paths) {
+    FHandOver->StartBrowsers(paths);
 }
 
 void TMainForm::LoadProgramConfig() {
@@ -111,6 +178,8 @@ void TMainForm::CreateTrayIcon() {
 }
 
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
+    // Also on stderr, so that a run without a desktop shows why it stopped.
+    qWarning().noquote() << message;
     ShowModelWarning(message, link.left(255));
 }
 
@@ -127,6 +196,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormClose() {
     if (FClosed) return;
     FClosed = true;
+    RestoreBrowser();
     SaveProgramConfig();
     if (CoolTrayIcon1) CoolTrayIcon1->hide();
 }

@@ -45,6 +45,8 @@ QString FirefoxServer(const TPrefsText& prefs) {
 
 } // namespace
 
+TProxyManager::TProxyManager(QString home) : TProxyManager(std::move(home), nullptr) {}
+
 TProxyManager::TProxyManager(QString home, std::unique_ptr<TSystemProxy> system)
     : FHome(home.isEmpty() ? QDir::homePath() : std::move(home)),
       FSystem(system ? std::move(system) : std::make_unique<TSystemProxy>()) {}

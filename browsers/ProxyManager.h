@@ -12,7 +12,8 @@ class TSystemProxy;
 class TProxyManager {
 public:
     // home: where the browsers keep their folders; empty means the user's home.
-    explicit TProxyManager(QString home = QString(), std::unique_ptr<TSystemProxy> system = {});
+    explicit TProxyManager(QString home = QString());
+    TProxyManager(QString home, std::unique_ptr<TSystemProxy> system);
     ~TProxyManager();
 
     bool GetProxyIE(QString& proxyServer, bool& proxyState);
