@@ -78,6 +78,41 @@ bool Write(const TProxyAddresses& a, const QJsonArray& ignore, const QString& mo
     return ok;
 }
 
+// The keys that hold no value of the user's own (they follow the schema's default).
+const struct {
+    const char* schema;
+    const char* key;
+} kKeys[] = {{kProxySchema, "mode"},  {kProxySchema, "ignore-hosts"}, {kHttpSchema, "host"},
+             {kHttpSchema, "port"},   {kHttpsSchema, "host"},         {kHttpsSchema, "port"}};
+
+QString KeyName(const char* schema, const char* key) {
+    return QString::fromLatin1(schema).section(QLatin1Char('.'), -1) + QLatin1Char('/') +
+           QLatin1String(key);
+}
+
+QJsonArray UnsetKeys() {
+    QJsonArray unset;
+    for (const auto& k : kKeys) {
+        Settings s = Open(k.schema);
+        GVariant* value = g_settings_get_user_value(s.get(), k.key);
+        if (value)
+            g_variant_unref(value);
+        else
+            unset.append(KeyName(k.schema, k.key));
+    }
+    return unset;
+}
+
+// A key the user never set goes back to following the default, not to a copy of it.
+void ResetKeys(const QJsonArray& unset) {
+    for (const auto& k : kKeys)
+        if (unset.contains(KeyName(k.schema, k.key))) {
+            Settings s = Open(k.schema);
+            g_settings_reset(s.get(), k.key);
+        }
+    g_settings_sync();
+}
+
 // Loopback; GNOME has no word for "every name without a dot".
 QJsonArray LocalBypass() {
     return {QStringLiteral("localhost"), QStringLiteral("127.0.0.0/8"), QStringLiteral("::1")};
@@ -97,7 +132,8 @@ QJsonObject TGnomeProxyStore::Snapshot() const {
             {QStringLiteral("http-host"), GetString(http.get(), "host")},
             {QStringLiteral("http-port"), g_settings_get_int(http.get(), "port")},
             {QStringLiteral("https-host"), GetString(https.get(), "host")},
-            {QStringLiteral("https-port"), g_settings_get_int(https.get(), "port")}};
+            {QStringLiteral("https-port"), g_settings_get_int(https.get(), "port")},
+            {QStringLiteral("unset"), UnsetKeys()}};
 }
 
 QString TGnomeProxyStore::ServerOf(const QJsonObject& s) const {
@@ -118,9 +154,11 @@ bool TGnomeProxyStore::Enable(const QString& server) {
 }
 
 bool TGnomeProxyStore::Restore(const QJsonObject& s) {
-    TProxyAddresses a = TProxyAddresses::Parse(ServerOf(s));
-    return Write(a, s.value(QStringLiteral("ignore-hosts")).toArray(),
-                 s.value(QStringLiteral("mode")).toString());
+    const bool ok = Write(TProxyAddresses::Parse(ServerOf(s)),
+                          s.value(QStringLiteral("ignore-hosts")).toArray(),
+                          s.value(QStringLiteral("mode")).toString());
+    ResetKeys(s.value(QStringLiteral("unset")).toArray());
+    return ok;
 }
 
 bool TGnomeProxyStore::Disable() {

@@ -32,7 +32,8 @@ const QJsonObject kUserGnome{{"mode", "auto"},
                              {"http-host", "10.1.1.1"},
                              {"http-port", 8080},
                              {"https-host", "10.2.2.2"},
-                             {"https-port", 8443}};
+                             {"https-port", 8443},
+                             {"unset", QJsonArray{}}};
 
 template <typename Store, typename... Args>
 TSystemProxy SystemWith(Args&&... args) {
@@ -80,6 +81,24 @@ TEST(GnomeProxy, EnableDisableAndExactRestore) {
 
     ASSERT_TRUE(system.Enable(saved));
     EXPECT_EQ(gnome.Snapshot(), kUserGnome);
+}
+
+TEST(GnomeProxy, KeysTheUserNeverSetFollowTheDefaultAgain) {
+    TGnomeProxyStore gnome;
+    QJsonObject defaults = gnome.Snapshot();
+    defaults["unset"] = QJsonArray{"proxy/mode", "proxy/ignore-hosts", "http/host", "http/port",
+                                   "https/host", "https/port"};
+    ASSERT_TRUE(gnome.Restore(defaults));
+    ASSERT_EQ(gnome.Snapshot(), defaults);
+
+    TSystemProxy system = SystemWith<TGnomeProxyStore>();
+    QString saved;
+    bool state = false;
+    system.Get(saved, state);
+    system.Enable("127.0.0.1:3128");
+    EXPECT_TRUE(gnome.Snapshot()["unset"].toArray().isEmpty());
+    system.Enable(saved);
+    EXPECT_EQ(gnome.Snapshot(), defaults);
 }
 
 TEST(GnomeProxy, PlainPerProtocolTextComesBackUnchanged) {
