@@ -50,28 +50,34 @@ qsizetype TPrefsText::FindName(const QString& name) const {
     return FText.indexOf(QuotedName(name));
 }
 
-bool TPrefsText::Read(const QString& name, QString& value) const {
+// Keeping to the preference's own line means a malformed line fails instead of taking its
+// value from the next preference.
+bool TPrefsText::FindValue(const QString& name, qsizetype& comma, qsizetype& close) const {
     const qsizetype at = FindName(name);
     if (at < 0) return false;
-    const qsizetype comma = FText.indexOf(',', at + QuotedName(name).size());
-    if (comma < 0) return false;
-    const qsizetype close = FText.indexOf(')', comma + 1);
-    if (close < 0) return false;
+    qsizetype lineEnd = FText.indexOf("\r\n", at);
+    if (lineEnd < 0) lineEnd = FText.size();
+    comma = FText.indexOf(',', at + QuotedName(name).size());
+    if (comma < 0 || comma > lineEnd) return false;
+    close = FText.indexOf(')', comma + 1);
+    return close >= 0 && close < lineEnd;
+}
+
+bool TPrefsText::Read(const QString& name, QString& value) const {
+    qsizetype comma = 0, close = 0;
+    if (!FindValue(name, comma, close)) return false;
     QByteArray raw = FText.mid(comma + 1, close - comma - 1).trimmed();
     value = QString::fromUtf8(raw.replace('"', QByteArray()));
     return true;
 }
 
 bool TPrefsText::Write(const QString& name, const QString& value) {
-    const qsizetype at = FindName(name);
-    if (at < 0) {
+    if (FindName(name) < 0) {
         FText += "\r\nuser_pref(\"" + QuotedName(name) + ", " + PrefValue(value) + ");";
         return true;
     }
-    const qsizetype comma = FText.indexOf(',', at + QuotedName(name).size());
-    if (comma < 0) return false;
-    const qsizetype close = FText.indexOf(')', comma + 1);
-    if (close < 0) return false;
+    qsizetype comma = 0, close = 0;
+    if (!FindValue(name, comma, close)) return false;
     FText = FText.left(comma + 1) + ' ' + PrefValue(value) + FText.mid(close);
     return true;
 }
@@ -85,4 +91,13 @@ void TPrefsText::Remove(const QString& name) {
     FText.remove(start, end - start);
     // An appended last line has no line end; drop the one before it instead.
     if (nl < 0 && FText.endsWith("\r\n")) FText.chop(2);
+}
+
+bool TPrefsText::EndsWithEmptyLine() const {
+    return FText.endsWith("\r\n\r\n") || FText == "\r\n";
+}
+
+void TPrefsText::DropEmptyLinesAtEnd() {
+    while (EndsWithEmptyLine())
+        FText.chop(2);
 }

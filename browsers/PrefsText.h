@@ -19,11 +19,16 @@ public:
     bool Write(const QString& name, const QString& value);
     // Removes the line that holds the preference, if any.
     void Remove(const QString& name);
+    // Whether the text ends with an empty line, and taking such lines away.
+    bool EndsWithEmptyLine() const;
+    void DropEmptyLinesAtEnd();
 
     const QByteArray& Text() const { return FText; }
 
 private:
     qsizetype FindName(const QString& name) const;
+    // The "," and ")" of a found preference, both on its line; false when one is missing.
+    bool FindValue(const QString& name, qsizetype& comma, qsizetype& close) const;
 
     QByteArray FText;
 };

@@ -28,6 +28,7 @@ const QString kHttpsServer = QStringLiteral("HTTPS server");
 const QStringList kOperaKeys = {kUseHttp, kUseHttps, kHttpServer, kHttpsServer};
 
 const QString kServer = QStringLiteral("server");
+const QString kEmptyLineAtEnd = QStringLiteral("empty-line-at-end");
 
 // The executable names to count, upper-cased in ASCII letters only.
 QString AsciiUpper(QString text) {
@@ -97,7 +98,8 @@ bool TProxyManager::GetProxyFirefox(QString& proxyServer, bool& proxyState) {
         const QString file = FirefoxPrefsFile();
         if (file.isEmpty()) return false;
         const TPrefsText prefs = TPrefsText::Load(file);
-        QJsonObject saved{{kServer, FirefoxServer(prefs)}};
+        QJsonObject saved{{kServer, FirefoxServer(prefs)},
+                          {kEmptyLineAtEnd, prefs.EndsWithEmptyLine()}};
         for (const QString& name : kFirefoxPrefs) {
             QString value;
             const bool found = prefs.Read(name, value);
@@ -149,6 +151,8 @@ bool TProxyManager::RestoreFirefoxPrefs(const QString& savedText) {
         else
             prefs.Remove(name);
     }
+    // The lines we appended followed an empty line of their own.
+    if (!saved.value(kEmptyLineAtEnd).toBool()) prefs.DropEmptyLinesAtEnd();
     if (ok) prefs.Save(file);
     return ok;
 }
