@@ -1,0 +1,89 @@
+#include "StubBrowser.h"
+#include "browsers/ProcessInfoLite.h"
+#include "browsers/ProxyManager.h"
+#include "support/BrowserSandbox.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+std::uint32_t Pid(QProcess* p) {
+    return std::uint32_t(p->processId());
+}
+
+} // namespace
+
+TEST(ProcessInfo, CountsCopiesByAFragmentOfTheName) {
+    TStubBrowsers stubs;
+    const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString path = stubs.Install("tvstub" + unique);
+    ASSERT_TRUE(stubs.Start(path));
+    ASSERT_TRUE(stubs.Start(path));
+    EXPECT_EQ(TProxyManager::ProgramRunningAmount("tvstub" + unique), 2);
+    EXPECT_EQ(TProxyManager::ProgramRunningAmount("STUB" + unique.toUpper()), 2); // a fragment
+    EXPECT_EQ(TProxyManager::ProgramRunningAmount("tvstub" + unique + ".exe"), 0);
+    EXPECT_TRUE(TProxyManager::ProgramIsRunning("STUB" + unique));
+    EXPECT_FALSE(TProxyManager::ProgramIsRunning("nothing-runs-" + unique));
+}
+
+TEST(ProcessInfo, ListFindsByWholeNameInAnyCaseAndDescribesTheProcess) {
+    if (TBrowserSandbox::ForeignBrowserRunning()) GTEST_SKIP() << "a browser of the user runs";
+    TStubBrowsers stubs;
+    const QString path = stubs.Install("firefox");
+    QProcess* browser = stubs.Start(path);
+    ASSERT_TRUE(browser);
+
+    TProcessInfoLite info;
+    info.SetActive(true);
+    EXPECT_TRUE(info.Active());
+    EXPECT_GT(info.RunningProcesses()->Count(), 0);
+    EXPECT_EQ(info.RunningProcesses()->FindByName("firefo"), nullptr);
+    TProcessItemLite* item = info.RunningProcesses()->FindByName("FIREFOX");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ProcessID(), Pid(browser));
+    EXPECT_EQ(item->ParentProcessID(), std::uint32_t(::getpid()));
+    EXPECT_EQ(item->ExeFile(), "firefox");
+    EXPECT_EQ(item->FullPath(), path);
+    EXPECT_TRUE(item->IsAccessible());
+    EXPECT_FALSE(item->Is64Bits());
+    EXPECT_EQ(info.RunningProcesses()->FindByID(Pid(browser)), item);
+
+    ASSERT_NE(info.CurrentProcess(), nullptr);
+    EXPECT_EQ(info.CurrentProcess()->ProcessID(), std::uint32_t(::getpid()));
+    info.UpdateList(); // the cached current process does not outlive the old list
+    EXPECT_EQ(info.CurrentProcess()->ProcessID(), std::uint32_t(::getpid()));
+}
+
+TEST(ProcessInfo, CancelledRefreshKeepsTheOldList) {
+    TProcessInfoLite info;
+    int after = 0;
+    info.OnAfterUpdateList = [&](TProcessInfoLite*) { ++after; };
+    EXPECT_GT(info.RunningProcesses()->Count(), 0); // a never-refreshed list refreshes first
+    EXPECT_EQ(after, 1);
+    const QDateTime last = info.RunningProcesses()->LastUpdate();
+    info.OnBeforeUpdateList = [](TProcessInfoLite*, bool& cancel) { cancel = true; };
+    info.UpdateList();
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(info.RunningProcesses()->LastUpdate(), last);
+}
+
+TEST(ProcessInfo, EndsGentlyAndKillsOnlyWhatIgnoresTheRequest) {
+    TStubBrowsers stubs;
+    const QString path = stubs.Install("opera");
+    QProcess* polite = stubs.Start(path);
+    QProcess* stubborn = stubs.Start(path, {"--ignore-term"});
+    ASSERT_TRUE(polite && stubborn);
+    const TProcessItemLite politeItem("opera", 0, Pid(polite));
+    const TProcessItemLite stubbornItem("opera", 0, Pid(stubborn));
+
+    EXPECT_TRUE(politeItem.CloseProcess());
+    EXPECT_TRUE(polite->waitForFinished(5000));
+    EXPECT_EQ(polite->exitStatus(), QProcess::NormalExit); // ended by its own hand
+
+    EXPECT_FALSE(stubbornItem.CloseProcess()); // still there after a second
+    EXPECT_TRUE(stubbornItem.TerminateProcess());
+    EXPECT_TRUE(stubborn->waitForFinished(5000));
+    EXPECT_EQ(stubborn->exitStatus(), QProcess::CrashExit);
+}
