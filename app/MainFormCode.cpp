@@ -87,9 +87,21 @@ void TMainForm::FormCreate() {
     FMainMenuReady = true;
 }
 
+namespace {
+QString& SingleCopyName() {
+    static QString name;
+    return name;
+}
+} // namespace
+
+void TMainForm::SetSingleCopyName(const QString& exeName) {
+    SingleCopyName() = exeName;
+}
+
 // The running copy counts itself.
 bool TMainForm::AnotherCopyRuns() {
-    const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString exeName = SingleCopyName();
+    if (exeName.isEmpty()) exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return TProxyManager::ProgramRunningAmount(exeName) > 1;
 }
 

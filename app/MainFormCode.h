@@ -39,6 +39,10 @@ public:
     TProcessInfoLite* ProcessInfo() const { return FProcessInfo; }
     // Start-up ended early (another copy runs, or a browser could not be set up).
     bool EndedEarly() const { return FEndedEarly; }
+    // The executable name the single-copy rule looks for; empty (the default) means this
+    // program's own. Test programs that build the window set a name of their own, since
+    // several copies of one test program may run at once.
+    static void SetSingleCopyName(const QString& exeName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -63,6 +63,8 @@ struct HandOverFixture : ::testing::Test {
         return hooks;
     }
     void SetUp() override {
+        if (TBrowserSandbox::ForeignBrowserRunning())
+            GTEST_SKIP() << "a browser of the user runs; the hand-over would end it";
         gnome.Restore(kUserGnome);
         WriteAll(prefs, kUserPrefs);
         WriteAll(opera, kUserOpera);
@@ -167,7 +169,6 @@ TEST_F(HandOverFixture, PlainBackupRestoresAsServerThenSwitchedOff) {
 // The browser is asked to end, its prefs.js changes only once it is gone (it writes the file
 // as it exits), and it is started again from its full path.
 TEST_F(HandOverFixture, RunningFirefoxIsEndedEditedAfterItsExitAndRestarted) {
-    if (TBrowserSandbox::ForeignBrowserRunning()) GTEST_SKIP() << "a browser of the user runs";
     TStubBrowsers stubs;
     const QString log = dir.filePath("stub.log");
     qputenv("TV_STUB_LOG", log.toLocal8Bit());

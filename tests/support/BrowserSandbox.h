@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 class TBrowserSandbox {
 public:
@@ -40,4 +41,13 @@ public:
 
 private:
     QTemporaryDir FDir;
+};
+
+// For test programs whose every test may hand the browsers over.
+class TSkipWhenForeignBrowser : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (TBrowserSandbox::ForeignBrowserRunning())
+            GTEST_SKIP() << "a browser of the user runs; these tests would end it";
+    }
 };
