@@ -126,7 +126,8 @@ void TMainForm::HandOverBrowsers() {
 void TMainForm::EndEarly() {
     FEndedEarly = true;
     FClosed = true;
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 int TMainForm::SetupBrowser() {

@@ -15,14 +15,14 @@ struct TBrowserSetting;
 class TBrowserHandOver {
 public:
     struct TMessages {
-        QString sCannotSetupIE =
-            QStringLiteral("Program cannot be prepare for Internet Explorer, Google Chrome and Safari!");
+        QString sCannotSetupIE = QStringLiteral(
+            "Program cannot be prepare for Internet Explorer, Google Chrome and Safari!");
         QString sCannotSetupFF = QStringLiteral("Program cannot be prepare for Firefox!");
         QString sCannotSetupOP = QStringLiteral("Program cannot be prepare for Opera!");
     };
     struct THooks {
-        std::function<QString()> browserChoice;                        // the `Browser` setting
-        std::function<void()> saveConfig;                              // after a set-up
+        std::function<QString()> browserChoice; // the `Browser` setting
+        std::function<void()> saveConfig;       // after a set-up
         std::function<void(const QString& message, const QString& link)> warn;
         QString faqLink;
     };

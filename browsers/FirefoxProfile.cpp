@@ -41,8 +41,8 @@ QString ProfileNamedByIni(const QDir& root) {
 }
 
 QString FirstDefaultFolder(const QDir& root) {
-    const QStringList names =
-        root.entryList({QStringLiteral("*.default")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = root.entryList({QStringLiteral("*.default")},
+                                             QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     return names.isEmpty() ? QString() : root.filePath(names.first());
 }
 

@@ -114,7 +114,6 @@ TProcessCollection* TProcessInfoLite::RunningProcesses() {
 }
 
 TProcessItemLite* TProcessInfoLite::CurrentProcess() {
-    if (!FCurrentProcess)
-        FCurrentProcess = RunningProcesses()->FindByID(std::uint32_t(::getpid()));
+    if (!FCurrentProcess) FCurrentProcess = RunningProcesses()->FindByID(std::uint32_t(::getpid()));
     return FCurrentProcess;
 }

@@ -230,24 +230,24 @@ void TProxyManager::DisableProxyOpera() {
 
 // ---- processes
 
-quint8 TProxyManager::ProgramRunningAmount(const QString& exeName) {
+// Counts up to `limit` processes whose executable name holds exeName; no processes when
+// /proc cannot be read.
+static int CountPrograms(const QString& exeName, int limit) {
     const QString wanted = AsciiUpper(exeName);
-    quint8 count = 0;
+    int count = 0;
     try {
         for (const processes::TEntry& entry : processes::Snapshot())
-            if (AsciiUpper(entry.exeFile).contains(wanted)) ++count;
+            if (AsciiUpper(entry.exeFile).contains(wanted) && ++count == limit) break;
     } catch (...) {
         return 0;
     }
     return count;
 }
 
+quint8 TProxyManager::ProgramRunningAmount(const QString& exeName) {
+    return quint8(CountPrograms(exeName, -1)); // wraps at 256
+}
+
 bool TProxyManager::ProgramIsRunning(const QString& exeName) {
-    const QString wanted = AsciiUpper(exeName);
-    try {
-        for (const processes::TEntry& entry : processes::Snapshot())
-            if (AsciiUpper(entry.exeFile).contains(wanted)) return true;
-    } catch (...) {
-    }
-    return false;
+    return CountPrograms(exeName, 1) > 0;
 }

@@ -82,8 +82,8 @@ bool Write(const TProxyAddresses& a, const QJsonArray& ignore, const QString& mo
 const struct {
     const char* schema;
     const char* key;
-} kKeys[] = {{kProxySchema, "mode"},  {kProxySchema, "ignore-hosts"}, {kHttpSchema, "host"},
-             {kHttpSchema, "port"},   {kHttpsSchema, "host"},         {kHttpsSchema, "port"}};
+} kKeys[] = {{kProxySchema, "mode"}, {kProxySchema, "ignore-hosts"}, {kHttpSchema, "host"},
+             {kHttpSchema, "port"},  {kHttpsSchema, "host"},         {kHttpsSchema, "port"}};
 
 QString KeyName(const char* schema, const char* key) {
     return QString::fromLatin1(schema).section(QLatin1Char('.'), -1) + QLatin1Char('/') +

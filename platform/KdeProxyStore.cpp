@@ -106,9 +106,9 @@ bool TKdeProxyStore::Disable() {
 
 // Running KIO workers keep their proxy until told to re-read their configuration.
 void TKdeProxyStore::NotifyKio() {
-    QDBusMessage signal = QDBusMessage::createSignal(
-        QStringLiteral("/KIO/Scheduler"), QStringLiteral("org.kde.KIO.Scheduler"),
-        QStringLiteral("reparseSlaveConfiguration"));
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/KIO/Scheduler"),
+                                                     QStringLiteral("org.kde.KIO.Scheduler"),
+                                                     QStringLiteral("reparseSlaveConfiguration"));
     signal << QString();
     QDBusConnection::sessionBus().send(signal);
 }

@@ -5,5 +5,6 @@
 
 EOSError EOSError::Last(const QString& what) {
     const int code = errno;
-    return EOSError(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code))));
+    return EOSError(
+        QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code))));
 }

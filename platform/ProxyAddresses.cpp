@@ -11,7 +11,8 @@ void SplitHostPort(const QString& text, QString& host, int& port) {
 }
 
 QString HostPort(const QString& host, int port) {
-    return host.isEmpty() && port == 0 ? QString() : host + QLatin1Char(':') + QString::number(port);
+    return host.isEmpty() && port == 0 ? QString()
+                                       : host + QLatin1Char(':') + QString::number(port);
 }
 
 } // namespace

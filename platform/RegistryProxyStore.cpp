@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+const QString kKey =
+    QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 const QString kServer = QStringLiteral("ProxyServer");
 const QString kEnable = QStringLiteral("ProxyEnable");
 const QString kOverride = QStringLiteral("ProxyOverride");
@@ -35,8 +36,8 @@ bool TRegistryProxyStore::StateOf(const QJsonObject& s) const {
 }
 
 bool TRegistryProxyStore::Enable(const QString& server) {
-    return Restore({{kServer, server}, {kEnable, QStringLiteral("1")},
-                    {kOverride, QStringLiteral("local")}});
+    return Restore(
+        {{kServer, server}, {kEnable, QStringLiteral("1")}, {kOverride, QStringLiteral("local")}});
 }
 
 // A value that did not exist before comes back empty: the store has no removal, and an

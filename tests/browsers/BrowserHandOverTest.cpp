@@ -1,11 +1,12 @@
-#include "StubBrowser.h"
 #include "browsers/BrowserHandOver.h"
+#include "StubBrowser.h"
 #include "browsers/ProcessInfoLite.h"
 #include "browsers/ProxyManager.h"
 #include "platform/GnomeProxyStore.h"
 #include "platform/Registry.h"
 #include "platform/SavedState.h"
 #include "support/BrowserSandbox.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,24 +17,9 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& file, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-const QJsonObject kUserGnome{{"mode", "manual"},
-                             {"ignore-hosts", QJsonArray{"*.corp"}},
-                             {"http-host", "10.1.1.1"},
-                             {"http-port", 8080},
-                             {"https-host", ""},
-                             {"https-port", 0},
+const QJsonObject kUserGnome{{"mode", "manual"},        {"ignore-hosts", QJsonArray{"*.corp"}},
+                             {"http-host", "10.1.1.1"}, {"http-port", 8080},
+                             {"https-host", ""},        {"https-port", 0},
                              {"unset", QJsonArray{}}};
 const QByteArray kUserPrefs = "user_pref(\"network.proxy.type\", 0);\r\n";
 const QByteArray kUserOpera = "[Proxy]\r\nUse HTTP=1\r\nHTTP server=10.3.3.3:3128\r\n";
@@ -66,8 +52,8 @@ struct HandOverFixture : ::testing::Test {
         if (TBrowserSandbox::ForeignBrowserRunning())
             GTEST_SKIP() << "a browser of the user runs; the hand-over would end it";
         gnome.Restore(kUserGnome);
-        WriteAll(prefs, kUserPrefs);
-        WriteAll(opera, kUserOpera);
+        ASSERT_TRUE(WriteFileBytes(prefs, kUserPrefs));
+        ASSERT_TRUE(WriteFileBytes(opera, kUserOpera));
     }
     QVariant Value(const QString& name) {
         TRegistry reg(registry);
@@ -81,8 +67,8 @@ struct HandOverFixture : ::testing::Test {
     }
     void ExpectUserSettings() {
         EXPECT_EQ(gnome.Snapshot(), kUserGnome);
-        EXPECT_EQ(ReadAll(prefs), kUserPrefs);
-        EXPECT_EQ(ReadAll(opera), kUserOpera);
+        EXPECT_EQ(ReadFileBytes(prefs), kUserPrefs);
+        EXPECT_EQ(ReadFileBytes(opera), kUserOpera);
     }
 };
 
@@ -93,8 +79,8 @@ TEST_F(HandOverFixture, SetupBacksUpEachBrowserAndRestoreGivesAllBack) {
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(gnome.Snapshot()["http-host"], "127.0.0.1");
-    EXPECT_TRUE(ReadAll(prefs).contains("user_pref(\"network.proxy.type\", 1);"));
-    EXPECT_TRUE(ReadAll(opera).contains("HTTP server=127.0.0.1:3128"));
+    EXPECT_TRUE(ReadFileBytes(prefs).contains("user_pref(\"network.proxy.type\", 1);"));
+    EXPECT_TRUE(ReadFileBytes(opera).contains("HTTP server=127.0.0.1:3128"));
     for (const QString suffix : {"IE", "FF", "OP"})
         EXPECT_EQ(Value("ProxyServerChanged" + suffix), "1") << suffix.toStdString();
     EXPECT_EQ(SavedServer("IE"), "http=10.1.1.1:8080");
@@ -118,7 +104,7 @@ TEST_F(HandOverFixture, ChoiceSelectsTheBrowsersAndRestoreFollowsTheFlags) {
     choice = "opera browser";
     ASSERT_EQ(handOver.SetupBrowser(), 1);
     EXPECT_EQ(gnome.Snapshot(), kUserGnome);
-    EXPECT_EQ(ReadAll(prefs), kUserPrefs);
+    EXPECT_EQ(ReadFileBytes(prefs), kUserPrefs);
     EXPECT_EQ(Value("ProxyServerChangedIE"), QVariant());
     EXPECT_EQ(Value("ProxyServerChangedOP"), "1");
 
@@ -129,7 +115,7 @@ TEST_F(HandOverFixture, ChoiceSelectsTheBrowsersAndRestoreFollowsTheFlags) {
 
 TEST_F(HandOverFixture, FirefoxThatCannotBeSetUpStopsTheSetUp) {
     const QByteArray broken = "user_pref(\"network.proxy.type\" 0);\r\n";
-    WriteAll(prefs, broken);
+    ASSERT_TRUE(WriteFileBytes(prefs, broken));
     ASSERT_EQ(handOver.SetupBrowser(), 2);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0], "Program cannot be prepare for Firefox! For more information please "
@@ -137,8 +123,8 @@ TEST_F(HandOverFixture, FirefoxThatCannotBeSetUpStopsTheSetUp) {
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(Value("ProxyServerChangedIE"), "1"); // for the caller's restore
     EXPECT_EQ(Value("ProxyServerChangedFF"), QVariant());
-    EXPECT_EQ(ReadAll(opera), kUserOpera); // never reached
-    EXPECT_EQ(ReadAll(prefs), broken);
+    EXPECT_EQ(ReadFileBytes(opera), kUserOpera); // never reached
+    EXPECT_EQ(ReadFileBytes(prefs), broken);
 
     handOver.RestoreBrowser();
     EXPECT_EQ(gnome.Snapshot(), kUserGnome);
@@ -180,7 +166,7 @@ TEST_F(HandOverFixture, RunningFirefoxIsEndedEditedAfterItsExitAndRestarted) {
     choice = "mozilla firefox";
     ASSERT_EQ(handOver.SetupBrowser(), 1);
     EXPECT_EQ(browser->state() == QProcess::NotRunning || browser->waitForFinished(1000), true);
-    const QByteArray text = ReadAll(prefs);
+    const QByteArray text = ReadFileBytes(prefs);
     // Our lines come after the one the browser wrote as it exited.
     ASSERT_TRUE(text.contains("stub.exit")) << text.constData();
     EXPECT_LT(text.indexOf("stub.exit"), text.indexOf("network.proxy.http\""));
@@ -190,7 +176,7 @@ TEST_F(HandOverFixture, RunningFirefoxIsEndedEditedAfterItsExitAndRestarted) {
     QStringList starts;
     for (int i = 0; i < 100 && starts.size() < 2; ++i) {
         QThread::msleep(50);
-        starts = QString::fromLatin1(ReadAll(log)).split('\n', Qt::SkipEmptyParts);
+        starts = QString::fromLatin1(ReadFileBytes(log)).split('\n', Qt::SkipEmptyParts);
     }
     ASSERT_EQ(starts.size(), 2);
     const std::uint32_t restarted = starts[1].section(' ', 1).toUInt();

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/SavedState.h"
 #include "support/BrowserSandbox.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& file, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
     for (int waited = 0; waited < timeoutMs; waited += 50) {
@@ -56,13 +45,14 @@ protected:
 
     void SetUp() override {
         QFile::remove(registry);
-        WriteAll(qEnvironmentVariable("XDG_CONFIG_HOME") + "/glib-2.0/settings/keyfile",
-                 kUserKeyfile);
-        WriteAll(home + "/.mozilla/firefox/profiles.ini",
-                 "[Profile0]\nPath=u0.default\n\n[Install12345]\nDefault=u1.default-release\n");
-        WriteAll(prefs, kUserPrefs);
-        WriteAll(unusedPrefs, kUserPrefs);
-        WriteAll(opera, kUserOpera);
+        ASSERT_TRUE(WriteFileBytes(
+            qEnvironmentVariable("XDG_CONFIG_HOME") + "/glib-2.0/settings/keyfile", kUserKeyfile));
+        ASSERT_TRUE(WriteFileBytes(
+            home + "/.mozilla/firefox/profiles.ini",
+            "[Profile0]\nPath=u0.default\n\n[Install12345]\nDefault=u1.default-release\n"));
+        ASSERT_TRUE(WriteFileBytes(prefs, kUserPrefs));
+        ASSERT_TRUE(WriteFileBytes(unusedPrefs, kUserPrefs));
+        ASSERT_TRUE(WriteFileBytes(opera, kUserOpera));
     }
     void TearDown() override {
         for (auto& p : programs) {
@@ -95,7 +85,8 @@ protected:
     }
     QString BackedUpServer(const QString& suffix) {
         const auto saved = saved_state::Decode(Value("DefaultProxyServer" + suffix));
-        return saved ? saved->value("server").toString() : "plain: " + Value("DefaultProxyServer" + suffix);
+        return saved ? saved->value("server").toString()
+                     : "plain: " + Value("DefaultProxyServer" + suffix);
     }
     QString GSetting(const QString& schema, const QString& key) {
         QProcess gsettings;
@@ -108,9 +99,9 @@ protected:
         EXPECT_EQ(GSetting("org.gnome.system.proxy", "mode"), "'manual'");
         EXPECT_EQ(GSetting("org.gnome.system.proxy.http", "host"), "'127.0.0.1'");
         EXPECT_EQ(GSetting("org.gnome.system.proxy.https", "port"), "3128");
-        EXPECT_TRUE(ReadAll(prefs).contains("user_pref(\"network.proxy.type\", 1);"));
-        EXPECT_TRUE(ReadAll(opera).contains("HTTP server=127.0.0.1:3128"));
-        EXPECT_EQ(ReadAll(unusedPrefs), kUserPrefs); // the profile Firefox does not use
+        EXPECT_TRUE(ReadFileBytes(prefs).contains("user_pref(\"network.proxy.type\", 1);"));
+        EXPECT_TRUE(ReadFileBytes(opera).contains("HTTP server=127.0.0.1:3128"));
+        EXPECT_EQ(ReadFileBytes(unusedPrefs), kUserPrefs); // the profile Firefox does not use
         for (const QString suffix : {"IE", "FF", "OP"})
             EXPECT_EQ(Value("ProxyServerChanged" + suffix), "1") << suffix.toStdString();
     }
@@ -120,8 +111,8 @@ protected:
         EXPECT_EQ(GSetting("org.gnome.system.proxy.http", "host"), "'10.1.1.1'");
         EXPECT_EQ(GSetting("org.gnome.system.proxy.http", "port"), "8080");
         EXPECT_EQ(GSetting("org.gnome.system.proxy.https", "host"), "''");
-        EXPECT_EQ(ReadAll(prefs), kUserPrefs);
-        EXPECT_EQ(ReadAll(opera), kUserOpera);
+        EXPECT_EQ(ReadFileBytes(prefs), kUserPrefs);
+        EXPECT_EQ(ReadFileBytes(opera), kUserOpera);
         for (const QString suffix : {"IE", "FF", "OP"}) {
             EXPECT_EQ(Value("ProxyServerChanged" + suffix), "0") << suffix.toStdString();
             EXPECT_EQ(Value("DefaultProxyServer" + suffix), "");
@@ -160,7 +151,8 @@ TEST_F(HandOverProgram, SecondCopyWarnsAndTouchesNothing) {
     ASSERT_TRUE(first);
     ASSERT_TRUE(WaitSetUp(folderA));
     const QString keyfile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/glib-2.0/settings/keyfile";
-    const QByteArray files = ReadAll(registry) + ReadAll(prefs) + ReadAll(opera) + ReadAll(keyfile);
+    const QByteArray files = ReadFileBytes(registry) + ReadFileBytes(prefs) + ReadFileBytes(opera) +
+                             ReadFileBytes(keyfile);
 
     QProcess* second = Start(folderB);
     ASSERT_TRUE(second);
@@ -172,7 +164,9 @@ TEST_F(HandOverProgram, SecondCopyWarnsAndTouchesNothing) {
     })) << errors.constData();
     // Its warning waits for the user; nothing was changed before it.
     second->waitForFinished(1000);
-    EXPECT_EQ(ReadAll(registry) + ReadAll(prefs) + ReadAll(opera) + ReadAll(keyfile), files);
+    EXPECT_EQ(ReadFileBytes(registry) + ReadFileBytes(prefs) + ReadFileBytes(opera) +
+                  ReadFileBytes(keyfile),
+              files);
     EXPECT_FALSE(QFile::exists(folderB.filePath("config.cfg")));
     EXPECT_EQ(first->state(), QProcess::Running);
 

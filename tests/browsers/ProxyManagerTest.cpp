@@ -2,6 +2,7 @@
 #include "platform/RegistryProxyStore.h"
 #include "platform/SavedState.h"
 #include "platform/SystemProxy.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,18 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& file, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString ServerOf(const QString& savedText) {
     return saved_state::Decode(savedText).value_or(QJsonObject()).value("server").toString();
@@ -45,12 +34,12 @@ struct ManagerFixture : ::testing::Test {
     }
     QString Prefs(const QByteArray& content, const QString& profile = "abc.default") {
         const QString file = Profile(profile) + "/prefs.js";
-        WriteAll(file, content);
+        EXPECT_TRUE(WriteFileBytes(file, content));
         return file;
     }
     QString Opera(const QByteArray& content) {
         const QString file = dir.filePath(".opera/operaprefs.ini");
-        WriteAll(file, content);
+        EXPECT_TRUE(WriteFileBytes(file, content));
         return file;
     }
 };
@@ -66,7 +55,7 @@ const QByteArray kRelayLines = "user_pref(\"network.proxy.http\", \"127.0.0.1\")
 TEST_F(ManagerFixture, FirefoxWithoutProxyPrefsGetsAnEmptyLineAndFiveNewLines) {
     const QString file = Prefs("user_pref(\"browser.a\", true);\nuser_pref(\"b\", \"x\");");
     ASSERT_TRUE(manager.EnableProxyFirefox("127.0.0.1:3128"));
-    EXPECT_EQ(ReadAll(file),
+    EXPECT_EQ(ReadFileBytes(file),
               "user_pref(\"browser.a\", true);\r\nuser_pref(\"b\", \"x\");\r\n\r\n" + kRelayLines);
 }
 
@@ -82,11 +71,11 @@ TEST_F(ManagerFixture, FirefoxPrefsAreChangedInPlaceAndNothingElseMoves) {
     ASSERT_TRUE(manager.EnableProxyFirefox("127.0.0.1:3128"));
     QByteArray expected = before;
     expected.replace("\"network.proxy.type\", 0)", "\"network.proxy.type\", 1)");
-    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(ReadFileBytes(file), expected);
 
     // Switching off changes only the type.
     ASSERT_TRUE(manager.DisableProxyFirefox());
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(ReadFileBytes(file), before);
 }
 
 TEST_F(ManagerFixture, FirefoxRefusesWhatItCannotWriteWhole) {
@@ -104,19 +93,21 @@ TEST_F(ManagerFixture, FirefoxRefusesWhatItCannotWriteWhole) {
         SCOPED_TRACE(c.name);
         const QString file = Prefs(c.prefs);
         EXPECT_FALSE(manager.EnableProxyFirefox(c.server));
-        EXPECT_EQ(ReadAll(file), c.prefs);
+        EXPECT_EQ(ReadFileBytes(file), c.prefs);
     }
 }
 
 TEST_F(ManagerFixture, FirefoxGetReadsServerAndState) {
-    Prefs("user_pref(\"network.proxy.http\", \"10.0.0.1\");\r\nuser_pref(\"network.proxy.type\", 1);\r\n");
+    Prefs("user_pref(\"network.proxy.http\", \"10.0.0.1\");\r\nuser_pref(\"network.proxy.type\", "
+          "1);\r\n");
     QString server;
     bool state = false;
     manager.GetProxyFirefox(server, state);
     EXPECT_EQ(ServerOf(server), ""); // http without http_port
     EXPECT_TRUE(state);
 
-    Prefs("user_pref(\"network.proxy.http\", \"10.0.0.1\");\nuser_pref(\"network.proxy.http_port\", 8080);\n");
+    Prefs("user_pref(\"network.proxy.http\", "
+          "\"10.0.0.1\");\nuser_pref(\"network.proxy.http_port\", 8080);\n");
     state = true;
     manager.GetProxyFirefox(server, state);
     EXPECT_EQ(ServerOf(server), "10.0.0.1:8080");
@@ -132,7 +123,8 @@ TEST_F(ManagerFixture, FirefoxWithoutProfileDoesNothing) {
     // A folder not ending in ".default" is no profile.
     Prefs("user_pref(\"a\", 1);\n", "abc.other");
     EXPECT_TRUE(manager.EnableProxyFirefox("127.0.0.1:3128"));
-    EXPECT_EQ(ReadAll(dir.filePath(".mozilla/firefox/abc.other/prefs.js")), "user_pref(\"a\", 1);\n");
+    EXPECT_EQ(ReadFileBytes(dir.filePath(".mozilla/firefox/abc.other/prefs.js")),
+              "user_pref(\"a\", 1);\n");
 }
 
 TEST_F(ManagerFixture, FirefoxEditsTheProfileThatProfilesIniNames) {
@@ -155,14 +147,14 @@ TEST_F(ManagerFixture, FirefoxEditsTheProfileThatProfilesIniNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
-        WriteAll(ini, c.ini);
+        ASSERT_TRUE(WriteFileBytes(ini, c.ini));
         EXPECT_EQ(QFileInfo(manager.FirefoxPrefsFile()).dir().dirName(), c.chosen);
     }
 }
 
 TEST_F(ManagerFixture, FirefoxInSnapOrFlatpakHome) {
     const QString file = dir.filePath("snap/firefox/common/.mozilla/firefox/s.default/prefs.js");
-    WriteAll(file, "");
+    ASSERT_TRUE(WriteFileBytes(file, ""));
     QDir().mkpath(dir.filePath(".mozilla/firefox")); // there, but without a profile
     EXPECT_EQ(manager.FirefoxPrefsFile(), file);
 }
@@ -178,7 +170,7 @@ TEST_F(ManagerFixture, FirefoxSavedStateRestoresExactly) {
     EXPECT_FALSE(state);
     ASSERT_TRUE(manager.EnableProxyFirefox("127.0.0.1:3128"));
     ASSERT_TRUE(manager.EnableProxyFirefox(saved));
-    EXPECT_EQ(ReadAll(file).toStdString(), user.toStdString());
+    EXPECT_EQ(ReadFileBytes(file).toStdString(), user.toStdString());
     EXPECT_TRUE(TProxyManager::CarriesState(saved));
     EXPECT_FALSE(TProxyManager::CarriesState("127.0.0.1:3128"));
 }
@@ -198,10 +190,12 @@ TEST_F(ManagerFixture, OperaCases) {
 
     const QString file = Opera("[User Prefs]\r\nLanguage=en\r\n");
     ASSERT_TRUE(manager.EnableProxyOpera("127.0.0.1:3128"));
-    EXPECT_EQ(ReadAll(file), "[User Prefs]\r\nLanguage=en\r\n[Proxy]\r\nUse HTTP=1\r\nUse HTTPS=1\r\n"
-                             "HTTP server=127.0.0.1:3128\r\nHTTPS server=127.0.0.1:3128\r\n");
+    EXPECT_EQ(ReadFileBytes(file),
+              "[User Prefs]\r\nLanguage=en\r\n[Proxy]\r\nUse HTTP=1\r\nUse HTTPS=1\r\n"
+              "HTTP server=127.0.0.1:3128\r\nHTTPS server=127.0.0.1:3128\r\n");
     manager.DisableProxyOpera();
-    EXPECT_TRUE(ReadAll(file).contains("Use HTTP=0\r\nUse HTTPS=0\r\nHTTP server=127.0.0.1:3128"));
+    EXPECT_TRUE(
+        ReadFileBytes(file).contains("Use HTTP=0\r\nUse HTTPS=0\r\nHTTP server=127.0.0.1:3128"));
 }
 
 TEST_F(ManagerFixture, OperaSavedStateRestoresExactly) {
@@ -213,5 +207,5 @@ TEST_F(ManagerFixture, OperaSavedStateRestoresExactly) {
     EXPECT_FALSE(state);
     ASSERT_TRUE(manager.EnableProxyOpera("127.0.0.1:3128"));
     ASSERT_TRUE(manager.EnableProxyOpera(saved));
-    EXPECT_EQ(ReadAll(file).toStdString(), user.toStdString());
+    EXPECT_EQ(ReadFileBytes(file).toStdString(), user.toStdString());
 }

@@ -10,7 +10,9 @@
 
 namespace {
 volatile std::sig_atomic_t gTerm = 0;
-void OnTerm(int) { gTerm = 1; }
+void OnTerm(int) {
+    gTerm = 1;
+}
 
 void Append(const char* env, const char* text) {
     const char* file = std::getenv(env);

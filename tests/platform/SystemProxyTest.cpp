@@ -1,9 +1,10 @@
+#include "platform/SystemProxy.h"
 #include "platform/GnomeProxyStore.h"
 #include "platform/KdeProxyStore.h"
 #include "platform/ProxyAddresses.h"
 #include "platform/RegistryProxyStore.h"
 #include "platform/SavedState.h"
-#include "platform/SystemProxy.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,31 +13,17 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QString ServerOf(const QString& savedText) {
     return saved_state::Decode(savedText).value_or(QJsonObject()).value("server").toString();
 }
 
-const QJsonObject kUserGnome{{"mode", "auto"},
-                             {"ignore-hosts", QJsonArray{"*.corp", "10.0.0.0/8"}},
-                             {"http-host", "10.1.1.1"},
-                             {"http-port", 8080},
-                             {"https-host", "10.2.2.2"},
-                             {"https-port", 8443},
-                             {"unset", QJsonArray{}}};
+const QJsonObject kUserGnome{
+    {"mode", "auto"},           {"ignore-hosts", QJsonArray{"*.corp", "10.0.0.0/8"}},
+    {"http-host", "10.1.1.1"},  {"http-port", 8080},
+    {"https-host", "10.2.2.2"}, {"https-port", 8443},
+    {"unset", QJsonArray{}}};
 
-template <typename Store, typename... Args>
-TSystemProxy SystemWith(Args&&... args) {
+template <typename Store, typename... Args> TSystemProxy SystemWith(Args&&... args) {
     std::vector<std::unique_ptr<TProxyStore>> stores;
     stores.push_back(std::make_unique<Store>(std::forward<Args>(args)...));
     return TSystemProxy(std::move(stores));
@@ -45,8 +32,8 @@ TSystemProxy SystemWith(Args&&... args) {
 } // namespace
 
 TEST(ProxyAddresses, PlainAndPerProtocolTextsRoundTrip) {
-    for (const QString text : {"10.0.0.1:8080", "http=10.0.0.1:80;https=10.0.0.2:443",
-                               "https=10.0.0.2:443", ""})
+    for (const QString text :
+         {"10.0.0.1:8080", "http=10.0.0.1:80;https=10.0.0.2:443", "https=10.0.0.2:443", ""})
         EXPECT_EQ(TProxyAddresses::Parse(text).ToText(), text);
     const TProxyAddresses a = TProxyAddresses::Parse("127.0.0.1:3128");
     EXPECT_EQ(a.httpsHost, "127.0.0.1");
@@ -86,8 +73,8 @@ TEST(GnomeProxy, EnableDisableAndExactRestore) {
 TEST(GnomeProxy, KeysTheUserNeverSetFollowTheDefaultAgain) {
     TGnomeProxyStore gnome;
     QJsonObject defaults = gnome.Snapshot();
-    defaults["unset"] = QJsonArray{"proxy/mode", "proxy/ignore-hosts", "http/host", "http/port",
-                                   "https/host", "https/port"};
+    defaults["unset"] = QJsonArray{"proxy/mode", "proxy/ignore-hosts", "http/host",
+                                   "http/port",  "https/host",         "https/port"};
     ASSERT_TRUE(gnome.Restore(defaults));
     ASSERT_EQ(gnome.Snapshot(), defaults);
 
@@ -116,7 +103,7 @@ TEST(KdeProxy, FileRoundTripIsByteExact) {
     const QString file = dir.filePath("kioslaverc");
     const QByteArray user = "[Cache]\nCacheSize=1024\n\n[Proxy Settings]\nNoProxyFor=.corp\n"
                             "ProxyType=2\nhttpProxy=http://10.1.1.1 8080\n\n[Other]\nx=1\n";
-    WriteAll(file, user);
+    ASSERT_TRUE(WriteFileBytes(file, user));
     TSystemProxy system = SystemWith<TKdeProxyStore>(file);
     QString saved;
     bool state = true;
@@ -125,17 +112,17 @@ TEST(KdeProxy, FileRoundTripIsByteExact) {
     EXPECT_EQ(ServerOf(saved), "10.1.1.1:8080");
 
     ASSERT_TRUE(system.Enable("127.0.0.1:3128"));
-    const QByteArray enabled = ReadAll(file);
+    const QByteArray enabled = ReadFileBytes(file);
     EXPECT_TRUE(enabled.contains("ProxyType=1\n"));
     EXPECT_TRUE(enabled.contains("httpProxy=http://127.0.0.1 3128\n"));
     EXPECT_TRUE(enabled.contains("httpsProxy=http://127.0.0.1 3128\n"));
     EXPECT_TRUE(enabled.startsWith("[Cache]\nCacheSize=1024\n\n[Proxy Settings]\n"));
 
     ASSERT_TRUE(system.Disable());
-    EXPECT_TRUE(ReadAll(file).contains("ProxyType=0\n"));
+    EXPECT_TRUE(ReadFileBytes(file).contains("ProxyType=0\n"));
 
     ASSERT_TRUE(system.Enable(saved));
-    EXPECT_EQ(ReadAll(file), user);
+    EXPECT_EQ(ReadFileBytes(file), user);
 }
 
 TEST(RegistryProxy, StandsInWhenTheDesktopKeepsNoSetting) {
