@@ -209,7 +209,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormClose() {
     if (FClosed) return;
     FClosed = true;
-    RestoreBrowser();
+    if (FHandOver) RestoreBrowser();
     SaveProgramConfig();
     if (CoolTrayIcon1) CoolTrayIcon1->hide();
 }
