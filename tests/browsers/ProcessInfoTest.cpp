@@ -3,6 +3,7 @@
 #include "browsers/ProxyManager.h"
 #include "support/BrowserSandbox.h"
 
+#include <QStandardPaths>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -86,4 +87,25 @@ TEST(ProcessInfo, EndsGentlyAndKillsOnlyWhatIgnoresTheRequest) {
     EXPECT_TRUE(stubbornItem.TerminateProcess());
     EXPECT_TRUE(stubborn->waitForFinished(5000));
     EXPECT_EQ(stubborn->exitStatus(), QProcess::CrashExit);
+}
+
+// Run as root, the test starts a stub as "nobody": root could end it, but it is no process
+// of the current user.
+TEST(ProcessInfo, NeverEndsAnotherUsersProcess) {
+    if (::getuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to start a process of another user";
+    TStubBrowsers stubs;
+    const QString path = stubs.Install("firefox");
+    QFile::setPermissions(QFileInfo(path).path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther |
+                                    QFileDevice::ExeOther);
+    QProcess* other =
+        stubs.Start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path});
+    ASSERT_TRUE(other);
+    const TProcessItemLite item("firefox", 0, Pid(other));
+    EXPECT_FALSE(item.CloseProcess());
+    EXPECT_FALSE(item.TerminateProcess());
+    EXPECT_EQ(other->state(), QProcess::Running);
 }

@@ -9,11 +9,14 @@
 #include <memory>
 #include <vector>
 
+// Stubs live in folders of this name, so that no test takes them for the user's browsers.
+inline const QString kStubFolder = QStringLiteral("tv-stub-browser-");
+
 class TStubBrowsers {
 public:
     // A copy of the stub named `name` in a folder of its own; its full path.
     QString Install(const QString& name) {
-        auto dir = std::make_unique<QTemporaryDir>();
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + kStubFolder + "XXXXXX");
         const QString path = dir->filePath(name);
         QFile::copy(QStringLiteral(BROWSER_STUB), path);
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);

@@ -31,14 +31,27 @@ public:
     QString Config() const { return Home() + QStringLiteral("/.config"); }
 
     // A browser of the user's own that a hand-over would end: tests that end browsers skip
-    // then, since a test never ends a process it did not start.
+    // then, since a test never ends a process it did not start. The tests' stand-in
+    // browsers run from folders named "tv-stub-browser-*".
     static bool ForeignBrowserRunning() {
         for (const processes::TEntry& e : processes::Snapshot())
             for (const char* name : {"firefox", "firefox-esr", "opera"})
-                if (e.exeFile.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+                if (e.exeFile.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 &&
+                    !IsStub(e.processID) && !processes::HasEnded(e.processID))
+                    return true;
         return false;
     }
 
+private:
+    static bool IsStub(std::uint32_t pid) {
+        try {
+            return processes::ExePath(pid).contains(QLatin1String("/tv-stub-browser-"));
+        } catch (...) {
+            return false;
+        }
+    }
+
+public:
 private:
     QTemporaryDir FDir;
 };
