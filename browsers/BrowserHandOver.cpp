@@ -2,6 +2,7 @@
 
 #include "browsers/ProcessInfoLite.h"
 #include "browsers/ProxyManager.h"
+#include "platform/Exception.h"
 #include "platform/Processes.h"
 #include "platform/Registry.h"
 
@@ -93,18 +94,45 @@ bool TBrowserHandOver::SetupOne(const TBrowserSetting& browser) {
     bool state = false;
     (FManager.*browser.get)(server, state);
     if (!(FManager.*browser.enable)(kRelayAddress)) {
-        const QString message = FMessages.*browser.message +
-                                QStringLiteral(" For more information please refer to FAQ at ") +
-                                FHooks.faqLink;
-        if (FHooks.warn) FHooks.warn(message, FHooks.faqLink);
+        Warn(browser);
         return false;
     }
-    TRegistry reg(FRegistryFile);
-    reg.OpenKey(kKey, true);
-    reg.WriteBool(browser.Changed(), true);
-    reg.WriteString(browser.Server(), server);
-    reg.WriteBool(browser.State(), state);
+    try {
+        TRegistry reg(FRegistryFile);
+        reg.OpenKey(kKey, true);
+        reg.WriteBool(browser.Changed(), true);
+        reg.WriteString(browser.Server(), server);
+        reg.WriteBool(browser.State(), state);
+    } catch (const Exception& e) {
+        // Without its backup a browser would stay pointed at a dead relay after a crash.
+        GiveBack(browser, server, state);
+        ClearFlag(browser);
+        Warn(browser, e.Message());
+        return false;
+    }
     return true;
+}
+
+void TBrowserHandOver::GiveBack(const TBrowserSetting& browser, const QString& server,
+                                bool state) {
+    (FManager.*browser.enable)(server);
+    // A saved state of our own already holds the on/off setting.
+    if (!state && !TProxyManager::CarriesState(server)) browser.disable(FManager);
+}
+
+void TBrowserHandOver::ClearFlag(const TBrowserSetting& browser) {
+    try {
+        TRegistry reg(FRegistryFile);
+        if (reg.OpenKey(kKey, false)) reg.WriteBool(browser.Changed(), false);
+    } catch (...) {
+    }
+}
+
+void TBrowserHandOver::Warn(const TBrowserSetting& browser, const QString& detail) {
+    QString message = FMessages.*browser.message;
+    if (!detail.isEmpty()) message += QLatin1Char(' ') + detail;
+    message += QStringLiteral(" For more information please refer to FAQ at ") + FHooks.faqLink;
+    if (FHooks.warn) FHooks.warn(message, FHooks.faqLink);
 }
 
 // Follows the registry flags, not the current choice: a browser set up under an earlier
@@ -125,11 +153,7 @@ void TBrowserHandOver::RestoreOne(const TBrowserSetting& browser) {
         if (!reg.ValueExists(browser.Changed()) || !reg.ValueExists(browser.Server()) ||
             !reg.ValueExists(browser.State()) || !reg.ReadBool(browser.Changed()))
             return;
-        const QString server = reg.ReadString(browser.Server());
-        (FManager.*browser.enable)(server);
-        // A saved state of our own already holds the on/off setting.
-        if (!reg.ReadBool(browser.State()) && !TProxyManager::CarriesState(server))
-            browser.disable(FManager);
+        GiveBack(browser, reg.ReadString(browser.Server()), reg.ReadBool(browser.State()));
         reg.WriteBool(browser.Changed(), false);
         reg.WriteString(browser.Server(), QString());
         reg.WriteBool(browser.State(), false);

@@ -50,6 +50,9 @@ public:
 private:
     bool SetupOne(const TBrowserSetting& browser);
     void RestoreOne(const TBrowserSetting& browser);
+    void GiveBack(const TBrowserSetting& browser, const QString& server, bool state);
+    void ClearFlag(const TBrowserSetting& browser);
+    void Warn(const TBrowserSetting& browser, const QString& detail = QString());
 
     TProxyManager& FManager;
     TProcessInfoLite& FProcesses;

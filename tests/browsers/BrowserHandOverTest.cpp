@@ -130,6 +130,17 @@ TEST_F(HandOverFixture, FirefoxThatCannotBeSetUpStopsTheSetUp) {
     EXPECT_EQ(gnome.Snapshot(), kUserGnome);
 }
 
+// A browser whose backup cannot be written is given back at once rather than left
+// pointing at the relay with nothing to repair it after a crash.
+TEST_F(HandOverFixture, BrowserWithoutBackupIsGivenBackAtOnce) {
+    ASSERT_TRUE(QDir().mkpath(registry)); // a folder where the file should be
+    ASSERT_EQ(handOver.SetupBrowser(), 2);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Program cannot be prepare for Internet Explorer"));
+    EXPECT_EQ(gnome.Snapshot(), kUserGnome);
+    EXPECT_EQ(saves, 0);
+}
+
 TEST_F(HandOverFixture, RestoreWithoutBackupChangesNothing) {
     EXPECT_TRUE(handOver.RestoreBrowser());
     ExpectUserSettings();

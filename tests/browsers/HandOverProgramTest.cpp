@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -170,7 +171,9 @@ TEST_F(HandOverProgram, SecondCopyWarnsAndTouchesNothing) {
     EXPECT_FALSE(QFile::exists(folderB.filePath("config.cfg")));
     EXPECT_EQ(first->state(), QProcess::Running);
 
-    first->terminate();
+    // A hang-up (the terminal or session going away) ends it in order too.
+    ::kill(pid_t(first->processId()), SIGHUP);
     ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     ExpectUserSettings();
 }
