@@ -3,6 +3,7 @@
 #include "browsers/ProxyManager.h"
 #include "support/BrowserSandbox.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -108,4 +109,20 @@ TEST(ProcessInfo, NeverEndsAnotherUsersProcess) {
     EXPECT_FALSE(item.CloseProcess());
     EXPECT_FALSE(item.TerminateProcess());
     EXPECT_EQ(other->state(), QProcess::Running);
+}
+
+TEST(ProcessInfo, ActiveListRefreshesOnItsTimer) {
+    TProcessInfoLite info;
+    EXPECT_FALSE(info.Active());
+    EXPECT_EQ(info.UpdateInterval(), 1000u);
+    info.SetUpdateInterval(10);
+    int refreshes = 0;
+    info.OnAfterUpdateList = [&](TProcessInfoLite*) { ++refreshes; };
+    info.SetActive(true);
+    EXPECT_EQ(refreshes, 1); // at once
+    for (int i = 0; i < 500 && refreshes < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_GE(refreshes, 3);
+    info.SetActive(false);
+    EXPECT_FALSE(info.Active());
 }
