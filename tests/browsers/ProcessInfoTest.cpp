@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -120,8 +121,10 @@ TEST(ProcessInfo, ActiveListRefreshesOnItsTimer) {
     info.OnAfterUpdateList = [&](TProcessInfoLite*) { ++refreshes; };
     info.SetActive(true);
     EXPECT_EQ(refreshes, 1); // at once
-    for (int i = 0; i < 500 && refreshes < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 1000 && refreshes < 3; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
     EXPECT_GE(refreshes, 3);
     info.SetActive(false);
     EXPECT_FALSE(info.Active());
