@@ -113,8 +113,7 @@ bool TBrowserHandOver::SetupOne(const TBrowserSetting& browser) {
     return true;
 }
 
-void TBrowserHandOver::GiveBack(const TBrowserSetting& browser, const QString& server,
-                                bool state) {
+void TBrowserHandOver::GiveBack(const TBrowserSetting& browser, const QString& server, bool state) {
     (FManager.*browser.enable)(server);
     // A saved state of our own already holds the on/off setting.
     if (!state && !TProxyManager::CarriesState(server)) browser.disable(FManager);
