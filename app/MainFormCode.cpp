@@ -49,13 +49,13 @@ TMainForm::TMainForm(const QString& configFolder, QWidget* parent)
     FormCreate();
 }
 
+TMainForm::~TMainForm() = default;
+
 QString TMainForm::ConfigFileName() const {
     const QString folder =
         FConfigFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfigFolder;
     return QDir(folder).filePath(QStringLiteral("config.cfg"));
 }
-
-TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate() {
     FMainMenuReady = false;
