@@ -49,8 +49,10 @@ bool TIniFile::FileExists() const {
 void TIniFile::Load() const {
     FLines.clear();
     QFile file(FFileName);
+    FBom.clear();
+    FUtf16 = false;
     if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray all = file.readAll();
+    const QByteArray all = Decode(file.readAll());
     qsizetype start = 0;
     while (start < all.size()) {
         const qsizetype nl = all.indexOf('\n', start);
@@ -75,7 +77,31 @@ void TIniFile::Save() const {
     QByteArray all;
     for (const Line& line : FLines)
         all += line.text + line.end;
-    WriteFileAtomically(FFileName, all);
+    WriteFileAtomically(FFileName, Encode(all));
+}
+
+// The lines are handled as UTF-8; a file that came as UTF-16 goes back as UTF-16, and a
+// byte-order mark stays where it was.
+QByteArray TIniFile::Decode(const QByteArray& bytes) const {
+    if (bytes.startsWith("\xFF\xFE")) {
+        FBom = "\xFF\xFE";
+        FUtf16 = true;
+        const QByteArray body = bytes.mid(2);
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()),
+                                  body.size() / 2)
+            .toUtf8();
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        FBom = "\xEF\xBB\xBF";
+        return bytes.mid(3);
+    }
+    return bytes;
+}
+
+QByteArray TIniFile::Encode(const QByteArray& utf8) const {
+    if (!FUtf16) return FBom + utf8;
+    const QString text = QString::fromUtf8(utf8);
+    return FBom + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 int TIniFile::FindSection(const QString& section) const {

@@ -7,7 +7,8 @@
 // An INI file edited the way the classic profile functions do it: section and key names
 // compare without case and without surrounding blanks, the first of duplicate lines wins,
 // a key is changed in place or appended to its section (the section appended when missing),
-// and every other line stays byte for byte. Each write replaces the file atomically.
+// and every other line stays byte for byte. UTF-8 and UTF-16 (with its byte-order mark) files
+// are read and written back in their own encoding. Each write replaces the file atomically.
 class TIniFile {
 public:
     explicit TIniFile(QString fileName);
@@ -34,6 +35,8 @@ private:
 
     void Load() const;
     void Save() const;
+    QByteArray Decode(const QByteArray& bytes) const;
+    QByteArray Encode(const QByteArray& utf8) const;
     int FindSection(const QString& section) const;
     int FindKey(int sectionLine, const QString& key) const;
     int LastLineOfSection(int sectionLine) const;
@@ -41,4 +44,6 @@ private:
 
     QString FFileName;
     mutable QList<Line> FLines;
+    mutable QByteArray FBom;
+    mutable bool FUtf16 = false;
 };

@@ -62,6 +62,32 @@ TEST_F(IniFixture, LastLineWithoutLineEndAndMissingFile) {
     EXPECT_EQ(fresh.ReadString("s", "K", ""), "v");
 }
 
+TEST_F(IniFixture, KeepsTheFilesEncoding) {
+    const QString text = "[Sprache]\r\nTitel=Größe\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray expected;
+    } cases[] = {
+        {"utf-8 with mark", "\xEF\xBB\xBF" + text.toUtf8(),
+         "\xEF\xBB\xBF" + (text + "Neu=ä\r\n").toUtf8()},
+        {"utf-16 with mark",
+         QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2),
+         QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char*>((text + "Neu=ä\r\n").utf16()),
+                        (text.size() + 7) * 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.bytes);
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("sprache", "titel", ""), "Größe");
+        ini.WriteString("Sprache", "Neu", "ä");
+        EXPECT_EQ(Read(), c.expected);
+    }
+}
+
 TEST_F(IniFixture, RewriteKeepsPermissions) {
     Write("[A]\nx=1\n");
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
