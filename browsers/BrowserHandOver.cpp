@@ -105,7 +105,10 @@ bool TBrowserHandOver::SetupOne(const TBrowserSetting& browser) {
         reg.WriteBool(browser.State(), state);
     } catch (const Exception& e) {
         // Without its backup a browser would stay pointed at a dead relay after a crash.
-        GiveBack(browser, server, state);
+        try {
+            GiveBack(browser, server, state);
+        } catch (...) {
+        }
         ClearFlag(browser);
         Warn(browser, e.Message());
         return false;
