@@ -49,8 +49,10 @@ std::vector<TEntry> Snapshot() {
         const std::uint32_t pid = name.toUInt(&numeric);
         if (!numeric) continue;
         const QList<QByteArray> fields = StatFields(pid);
+        // A zombie has ended; only its parent has not yet noted it.
+        if (fields.size() < 2 || fields[0] == "Z" || fields[0] == "X") continue;
         const QString exe = ExeFileName(pid);
-        if (fields.size() < 2 || exe.isEmpty()) continue; // ended while we looked
+        if (exe.isEmpty()) continue; // ended while we looked
         list.push_back({pid, fields[1].toUInt(), exe});
     }
     std::sort(list.begin(), list.end(),

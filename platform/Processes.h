@@ -13,7 +13,8 @@ struct TEntry {
     QString exeFile; // the executable's file name, without its folder
 };
 
-// Every process in /proc order; raises EOSError (platform/OSError.h) when /proc cannot be read.
+// Every running process (zombies left out) in /proc order; raises EOSError (platform/OSError.h)
+// when /proc cannot be read.
 std::vector<TEntry> Snapshot();
 
 // The executable's file name from /proc/PID/exe, or /proc/PID/comm where the link cannot be

@@ -1,6 +1,7 @@
 #include "StubBrowser.h"
 #include "browsers/ProcessInfoLite.h"
 #include "browsers/ProxyManager.h"
+#include "platform/Processes.h"
 #include "support/BrowserSandbox.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -128,4 +130,18 @@ TEST(ProcessInfo, ActiveListRefreshesOnItsTimer) {
     EXPECT_GE(refreshes, 3);
     info.SetActive(false);
     EXPECT_FALSE(info.Active());
+}
+
+// An ended child that its parent has not yet waited for is no running process: it must not
+// count as a copy of the program nor be found as a browser.
+TEST(ProcessInfo, ZombiesAreNotListed) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(processes::WaitEnded(std::uint32_t(child), 5000));
+    TProcessCollection list;
+    list.UpdateProcesses();
+    EXPECT_EQ(list.FindByID(std::uint32_t(child)), nullptr);
+    EXPECT_NE(list.FindByID(std::uint32_t(::getpid())), nullptr);
+    ::waitpid(child, nullptr, 0);
 }
