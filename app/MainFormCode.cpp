@@ -2,6 +2,9 @@
 
 #include "app/ShutdownSignals.h"
 #include "app/WarningMessage.h"
+#include "browsers/BrowserHandOver.h"
+#include "browsers/ProcessInfoLite.h"
+#include "browsers/ProxyManager.h"
 #include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -12,8 +15,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <clocale>
@@ -29,6 +34,9 @@ namespace {
 
 constexpr std::uint16_t kSettingsKey = 0x7A3D;
 const QString kCaption = QStringLiteral("Tollvane Portable - TVN 3.1.0");
+const QString kCannotRunTwoCopies =
+    QStringLiteral("You cannot run two copies of that program. For more information please "
+                   "refer to FAQ at ");
 
 QString ServiceBase() {
     const QByteArray env = qgetenv("TOLLVANE_SERVICE_URL");
@@ -59,6 +67,12 @@ void TMainForm::FormCreate() {
     FShutdownSignals = new TShutdownSignals(this);
     connect(FShutdownSignals, &TShutdownSignals::Requested, this, &TMainForm::ShutdownRequested);
     InitAppResources();
+    FProcessInfo = new TProcessInfoLite(this);
+    try {
+        FProcessInfo->SetActive(true);
+    } catch (const Exception&) {
+        // Without /proc the list stays empty; the hand-over then ends no browser.
+    }
     // "." for every number <-> text conversion, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     fmt::UseSessionThousandSeparator();
@@ -66,6 +80,13 @@ void TMainForm::FormCreate() {
     SetWarningOwner(this, {});
     std::srand(unsigned(std::time(nullptr)));
     LoadProgramConfig();
+    proxyManager = std::make_unique<TProxyManager>();
+    if (AnotherCopyRuns()) {
+        ShowWarningMessage(kCannotRunTwoCopies + kFaqLink, kFaqLink);
+        return EndEarly();
+    }
+    HandOverBrowsers();
+    if (FEndedEarly) return;
     CreateTrayIcon();
     // A session manager may end the loop without closing us; shut down in order anyway.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
@@ -83,6 +104,65 @@ void TMainForm::ShutdownRequested() {
     }
     FExitRequested = true;
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+}
+
+namespace {
+QString& SingleCopyName() {
+    static QString name;
+    return name;
+}
+} // namespace
+
+void TMainForm::SetSingleCopyName(const QString& exeName) {
+    SingleCopyName() = exeName;
+}
+
+// The running copy counts itself.
+bool TMainForm::AnotherCopyRuns() {
+    QString exeName = SingleCopyName();
+    if (exeName.isEmpty()) exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return TProxyManager::ProgramRunningAmount(exeName) > 1;
+}
+
+// Browsers left pointed at the relay by an unclean end get their settings back first.
+void TMainForm::HandOverBrowsers() {
+    TBrowserHandOver::THooks hooks;
+    hooks.browserChoice = [this] { return FProgramConfig->Browser(); };
+    hooks.saveConfig = [this] { SaveProgramConfig(); };
+    hooks.warn = [this](const QString& message, const QString& link) {
+        ShowWarningMessage(message, link);
+    };
+    hooks.faqLink = kFaqLink;
+    FHandOver = std::make_unique<TBrowserHandOver>(*proxyManager, *FProcessInfo, hooks);
+    FHandOver->RecoverAfterUncleanEnd();
+    if (SetupBrowser() == 2) {
+        RestoreBrowser();
+        EndEarly();
+    }
+}
+
+// Nothing is saved and no window shown; the loop ends as soon as it starts.
+void TMainForm::EndEarly() {
+    FEndedEarly = true;
+    FClosed = true;
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+int TMainForm::SetupBrowser() {
+    return FHandOver->SetupBrowser();
+}
+
+bool TMainForm::RestoreBrowser() {
+    return FHandOver->RestoreBrowser();
+}
+
+void TMainForm::CloseBrowsers(const QStringList& names, QStringList& restart) {
+    FHandOver->CloseBrowsers(names, restart);
+}
+
+void TMainForm::StartBrowsers(const QStringList& paths) {
+    FHandOver->StartBrowsers(paths);
 }
 
 void TMainForm::LoadProgramConfig() {
@@ -130,6 +210,8 @@ void TMainForm::CreateTrayIcon() {
 }
 
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
+    // Also on stderr, so that a run without a desktop shows why it stopped.
+    qWarning().noquote() << message;
     ShowModelWarning(message, link.left(255));
 }
 
@@ -147,6 +229,7 @@ void TMainForm::FormClose() {
     if (FClosed) return;
     FClosed = true;
     SetShutdownBegun(true);
+    if (FHandOver) RestoreBrowser();
     SaveProgramConfig();
     if (CoolTrayIcon1) CoolTrayIcon1->hide();
 }

@@ -49,7 +49,7 @@ TEST(MainForm, StartsHiddenWithDefaultsAndExitSavesSettings) {
         EXPECT_EQ(form.windowTitle(), "Tollvane Portable - TVN 3.1.0");
         EXPECT_EQ(form.ConfigFileName(), cfg);
         EXPECT_TRUE(form.ProgramConfig()->Enabled());
-        EXPECT_FALSE(QFile::exists(cfg));
+        EXPECT_TRUE(QFile::exists(cfg)); // saved after the browsers were set up
         ASSERT_NE(form.TrayIcon(), nullptr);
         EXPECT_FALSE(form.TrayIcon()->icon().isNull()); // resources are linked in
         form.ProgramConfig()->SetCustomURL("http://lists.example/proxies.txt");
