@@ -79,6 +79,30 @@ TEST_F(CommandSocket, ACommandRunsItsHotkeyHandlerWithTheComponentAsSender) {
     EXPECT_EQ(switched.size(), 1);
 }
 
+TEST_F(CommandSocket, TheCommandOptionIsTakenFromTheArguments) {
+    TCommandServer server(&hotkey);
+    ASSERT_TRUE(server.Listen());
+    const struct {
+        std::vector<const char*> arguments;
+        std::optional<int> exitCode;
+    } cases[] = {{{"tv"}, std::nullopt},
+                 {{"tv", "--commander", "switch"}, std::nullopt},
+                 {{"tv", "--command", "switch"}, 0},
+                 {{"tv", "--command=SWITCH"}, 0},
+                 {{"tv", "--command", "reboot"}, 2},
+                 {{"tv", "--command"}, 2}};
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        EXPECT_EQ(
+            FromOtherThread([&] { return HandleCommandOption(int(argv.size()), argv.data()); }),
+            c.exitCode)
+            << c.arguments.back();
+    }
+    EXPECT_TRUE(ServeUntil([&] { return switched.size() == 2; }));
+}
+
 TEST_F(CommandSocket, WithoutARunningCopyTheCommandIsNotDelivered) {
     EXPECT_EQ(RunCommandOption("switch"), 1);
     {

@@ -244,3 +244,17 @@ TEST(MainHotkeys, CommandsAreTheNamesWithoutCaseAndTrailingBlanks) {
         }
     }
 }
+
+TEST(KSHotkey, WhereKeysCannotBeGrabbedNothingIsRegisteredOrReported) {
+    // The suite runs offscreen, as a program under Wayland has no X11 connection either.
+    static int messages = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString&) { ++messages; });
+    EXPECT_FALSE(CreateKeyGrabs()->Grab(1, kModControl | kModShift, u'S'));
+    TKSHotkey hotkey;
+    AddMainHotkeys(hotkey, {});
+    hotkey.Activate();
+    hotkey.Deactivate();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(messages, 0);
+}

@@ -30,12 +30,21 @@ protected:
                 !ServeUntil([] { return QFile::exists(kDisplaySocket); }))
                 return;
         }
+        if (!Reachable())
+            return; // a display left behind by someone else: better skip than abort
         qputenv("DISPLAY", kDisplay);
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
         static char name[] = "hotkey_x11_tests";
         static char* argv[] = {name, nullptr};
         app = new QGuiApplication(argc, argv);
+    }
+
+    static bool Reachable() {
+        xcb_connection_t* connection = xcb_connect(kDisplay, nullptr);
+        const bool reachable = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        return reachable;
     }
 
     static void TearDownTestSuite() {
