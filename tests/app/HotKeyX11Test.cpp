@@ -3,7 +3,6 @@
 #include "app/MainHotkeys.h"
 #include "platform/KeyGrabs.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,7 +14,6 @@
 namespace {
 
 const char kDisplay[] = ":84";
-const char kDisplaySocket[] = "/tmp/.X11-unix/X84";
 
 class HotkeysOnX11 : public ::testing::Test {
 protected:
@@ -23,15 +21,11 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
             QStandardPaths::findExecutable("xdotool").isEmpty())
             return;
-        if (!QFile::exists(kDisplaySocket)) {
+        if (!Connect()) {
             server = new QProcess;
             server->start("Xvfb", {kDisplay, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!server->waitForStarted() ||
-                !ServeUntil([] { return QFile::exists(kDisplaySocket); }))
-                return;
+            if (!server->waitForStarted() || !ServeUntil(Connect)) return;
         }
-        if (!Reachable())
-            return; // a display left behind by someone else: better skip than abort
         qputenv("DISPLAY", kDisplay);
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
@@ -40,16 +34,23 @@ protected:
         app = new QGuiApplication(argc, argv);
     }
 
-    static bool Reachable() {
+    // The connection stays open for the whole suite: an X server resets, and refuses
+    // clients for a moment, each time its last client leaves.
+    static bool Connect() {
         xcb_connection_t* connection = xcb_connect(kDisplay, nullptr);
-        const bool reachable = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-        return reachable;
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return false;
+        }
+        keepAlive = connection;
+        return true;
     }
 
     static void TearDownTestSuite() {
         delete app;
         app = nullptr;
+        if (keepAlive) xcb_disconnect(keepAlive);
+        keepAlive = nullptr;
         if (server) {
             server->terminate();
             server->waitForFinished();
@@ -68,10 +69,12 @@ protected:
 
     static QProcess* server;
     static QGuiApplication* app;
+    static xcb_connection_t* keepAlive;
 };
 
 QProcess* HotkeysOnX11::server = nullptr;
 QGuiApplication* HotkeysOnX11::app = nullptr;
+xcb_connection_t* HotkeysOnX11::keepAlive = nullptr;
 
 // A second X client, standing for another program that grabs keys.
 struct OtherClient {
