@@ -33,10 +33,10 @@ void Say(const QString& text) {
 
 } // namespace
 
-TCommandResult SendCommand(const QString& name, const QString& socketPath) {
+TCommandResult SendCommand(const QString& name) {
     const QByteArray line = name.toUtf8();
     if (!CanBeSent(line)) return TCommandResult::crUnknownCommand;
-    const QString path = socketPath.isEmpty() ? CommandSocketPath(false) : socketPath;
+    const QString path = CommandSocketPath(false);
     if (path.isEmpty()) return TCommandResult::crNoRunningCopy;
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -49,8 +49,8 @@ TCommandResult SendCommand(const QString& name, const QString& socketPath) {
     return TCommandResult::crNoRunningCopy; // it went away without taking the command
 }
 
-int RunCommandOption(const QString& name, const QString& socketPath) {
-    switch (SendCommand(name, socketPath)) {
+int RunCommandOption(const QString& name) {
+    switch (SendCommand(name)) {
     case TCommandResult::crDelivered:
         return 0;
     case TCommandResult::crNoRunningCopy:

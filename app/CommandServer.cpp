@@ -32,8 +32,8 @@ TCommandServer::TCommandServer(TKSHotkey* hotkey, QObject* parent)
 
 TCommandServer::~TCommandServer() = default;
 
-bool TCommandServer::Listen(const QString& path) {
-    const QString socketPath = path.isEmpty() ? CommandSocketPath(true) : path;
+bool TCommandServer::Listen() {
+    const QString socketPath = CommandSocketPath(true);
     if (socketPath.isEmpty() || FServer->isListening()) return false;
     if (QFile::exists(socketPath)) {
         if (SomeoneListens(socketPath)) return false;

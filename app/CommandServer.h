@@ -24,10 +24,10 @@ public:
     explicit TCommandServer(TKSHotkey* hotkey, QObject* parent = nullptr);
     ~TCommandServer() override;
 
-    // Starts taking commands on the given socket, by default the per-user one. False when
-    // another copy already takes them there or the socket cannot be made owner-only. A socket
-    // left behind by a copy that was killed is taken over.
-    bool Listen(const QString& path = QString());
+    // Starts taking commands on the per-user socket. False when another copy already takes
+    // them or the socket cannot be made owner-only. A socket left behind by a copy that was
+    // killed is taken over.
+    bool Listen();
     void Close();
     bool IsListening() const;
 
