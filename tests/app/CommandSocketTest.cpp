@@ -104,7 +104,9 @@ TEST_F(CommandSocket, TheCommandOptionIsTakenFromTheArguments) {
 }
 
 TEST_F(CommandSocket, WithoutARunningCopyTheCommandIsNotDelivered) {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunCommandOption("switch"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no running copy"), std::string::npos);
     {
         TCommandServer server(&hotkey);
         ASSERT_TRUE(server.Listen());
