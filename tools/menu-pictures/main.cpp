@@ -1,7 +1,8 @@
 // Draws the pictures of the skinned popup menu with QPainter and writes them as PNG files:
 // the skin (a dark, rounded, semi-transparent frame that suits white bold captions), the
-// ten menu icons and the eleven rating bars. The generated files are committed; run this
-// again only to change the look.
+// ten menu icons and the eleven rating bars; and the tray icon's globe frames. The generated files
+// are committed; run this again only to change the look.
+#include "Globe.h"
 #include "Icons.h"
 
 #include <QDir>
@@ -179,7 +180,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/menu"));
-    if (!QDir().mkpath(out.path())) return 1;
+    const QDir icons(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                              : QStringLiteral("resources/icons"));
+    if (!QDir().mkpath(out.path()) || !QDir().mkpath(icons.path())) return 1;
     bool ok = Save(WindowFrame(), out, QStringLiteral("WINDOW_FRAME")) &&
               Save(ScrollButton(true), out, QStringLiteral("SCROLLBAR_BUTTON_UP")) &&
               Save(ScrollButton(false), out, QStringLiteral("SCROLLBAR_BUTTON_DOWN")) &&
@@ -197,5 +200,11 @@ int main(int argc, char** argv) {
         const QString icon = QString::fromLatin1(name);
         if (ok) ok = Save(DrawMenuIcon(icon), out, QString(icon).replace(' ', '-'));
     }
+    // The tray icon: a grey still globe and the frames of the turning one.
+    constexpr int kGlobeFrames = 20;
+    if (ok) ok = Save(DrawGlobe(0, true), icons, QStringLiteral("rotating_globe-2_stopped_gray"));
+    for (int i = 0; ok && i < kGlobeFrames; ++i)
+        ok = Save(DrawGlobe(double(i) / kGlobeFrames, false), icons,
+                  QStringLiteral("rotating_globe-2_Layer_%1").arg(i + 1));
     return ok ? 0 : 1;
 }

@@ -1,22 +1,18 @@
-// Draws the tray icon's globe: 20 frames of a turning globe and a grey, still one.
-// Usage: tray-pictures OUTPUT_FOLDER (normally resources/icons).
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
+#include "Globe.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 constexpr int kSize = 16;
 constexpr int kScale = 8; // drawn large, then scaled down for smooth edges
-constexpr int kFrames = 20;
 constexpr double kLandPeriod = 120.0; // degrees
 
-// phase: 0..1 over one loop of the animation.
+} // namespace
+
 QImage DrawGlobe(double phase, bool grey) {
     const int big = kSize * kScale;
     QImage image(big, big, QImage::Format_ARGB32_Premultiplied);
@@ -75,28 +71,4 @@ QImage DrawGlobe(double phase, bool grey) {
         }
     }
     return small.convertToFormat(QImage::Format_ARGB32);
-}
-
-bool Save(const QImage& image, const QDir& folder, const QString& name) {
-    const QString file = folder.filePath(name + QStringLiteral(".png"));
-    if (image.save(file, "PNG")) return true;
-    std::fprintf(stderr, "tray-pictures: cannot write %s\n", qPrintable(file));
-    return false;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tray-pictures OUTPUT_FOLDER\n");
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    bool ok = Save(DrawGlobe(0, true), folder, QStringLiteral("rotating_globe-2_stopped_gray"));
-    for (int i = 0; i < kFrames; ++i)
-        ok &= Save(DrawGlobe(double(i) / kFrames, false), folder,
-                   QStringLiteral("rotating_globe-2_Layer_%1").arg(i + 1));
-    return ok ? 0 : 1;
 }
