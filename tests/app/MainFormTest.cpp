@@ -1,3 +1,5 @@
+#include "WarningLog.h"
+#include "app/CoolTrayIcon.h"
 #include "app/MainFormCode.h"
 #include "model/Warning.h"
 #include "platform/Shutdown.h"
@@ -27,15 +29,6 @@ void WriteAll(const QString& file, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Collects warnings instead of showing them.
-struct WarningLog {
-    QStringList messages;
-    WarningLog() {
-        SetWarningHandler([this](const QString& message, const QString&) { messages << message; });
-    }
-    ~WarningLog() { SetWarningHandler(nullptr); }
-};
-
 } // namespace
 
 TEST(MainForm, StartsHiddenWithDefaultsAndExitSavesSettings) {
@@ -48,10 +41,10 @@ TEST(MainForm, StartsHiddenWithDefaultsAndExitSavesSettings) {
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.windowTitle(), "Tollvane Portable - TVN 3.1.0");
         EXPECT_EQ(form.ConfigFileName(), cfg);
-        EXPECT_TRUE(form.ProgramConfig()->Enabled());
+        EXPECT_EQ(form.ProgramConfig()->KeepHistoryHours(), 24);
         EXPECT_TRUE(QFile::exists(cfg)); // saved after the browsers were set up
         ASSERT_NE(form.TrayIcon(), nullptr);
-        EXPECT_FALSE(form.TrayIcon()->icon().isNull()); // resources are linked in
+        EXPECT_FALSE(form.TrayIcon()->Icon()->icon().isNull()); // resources are linked in
         form.ProgramConfig()->SetCustomURL("http://lists.example/proxies.txt");
         form.ExitClick();
     }
