@@ -213,7 +213,10 @@ bool TMainForm::AnotherCopyRuns() {
 void TMainForm::HandOverBrowsers() {
     TBrowserHandOver::THooks hooks;
     hooks.browserChoice = [this] { return FProgramConfig->Browser(); };
-    hooks.saveConfig = [this] { SaveProgramConfig(); };
+    // Settings just read from their file need no writing back before anything changed them.
+    hooks.saveConfig = [this] {
+        if (FMainMenuReady || !FConfigFromFile) SaveProgramConfig();
+    };
     hooks.warn = [this](const QString& message, const QString& link) {
         ShowWarningMessage(message, link);
     };
@@ -254,6 +257,7 @@ void TMainForm::StartBrowsers(const QStringList& paths) {
 void TMainForm::LoadProgramConfig() {
     FProgramConfig = std::make_unique<TProgramConfig>();
     try {
+        FConfigFromFile = QFile::exists(ConfigFileName());
         FProgramConfig->LoadFromFile(ConfigFileName(), kSettingsKey);
     } catch (const Exception& e) {
         KeepUnreadableConfig(e.Message());
@@ -263,6 +267,7 @@ void TMainForm::LoadProgramConfig() {
 // An unreadable file is kept for the user to inspect and the defaults are used; without
 // this the next save would silently overwrite whatever the file still held.
 void TMainForm::KeepUnreadableConfig(const QString& error) {
+    FConfigFromFile = false;
     FProgramConfig = std::make_unique<TProgramConfig>();
     const QString file = ConfigFileName();
     const QString kept = file + QStringLiteral(".bad");

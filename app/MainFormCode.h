@@ -139,6 +139,7 @@ private:
     bool FClosed = false;
     bool FExitRequested = false;
     bool FEndedEarly = false;
+    bool FConfigFromFile = false;
     bool FDownloadProxy = false;
     bool FProxyCheckingInProgress = false;
     bool mCanClose = true;

@@ -113,6 +113,17 @@ TEST_F(Tray, EmptySettingsStartWithTheRelayStoppedAndEndInOrder) {
     EXPECT_TRUE(QFile::exists(dir.filePath("config.cfg")));
 }
 
+// Settings read from their file are not written back at start-up; the shutdown saves them.
+TEST_F(Tray, StartUpLeavesAReadableSettingsFileAsItIs) {
+    Prepare([](TProgramConfig& c) { c.ProxyList()->Add("", "", 1, "10.0.0.1", 80); });
+    const QString file = dir.filePath("config.cfg");
+    QFile::setPermissions(file, QFile::ReadOwner); // a write would replace it writable
+    Start();
+    EXPECT_EQ(QFile::permissions(file) & QFile::WriteOwner, 0);
+    form->ExitClick();
+    EXPECT_NE(QFile::permissions(file) & QFile::WriteOwner, 0);
+}
+
 TEST_F(Tray, SavedActiveProxyCarriesTheBrowsersAndToggleGoesDirect) {
     fixture::OriginServer origin;
     fixture::UpstreamProxy upstream;
