@@ -1,3 +1,4 @@
+#include "app/BuiltInSkin.h"
 #include "app/CommandClient.h"
 #include "app/MainFormCode.h"
 #include "app/WarningMessage.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
     // The program lives in the tray: closing a dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    ApplyBuiltInSkin(app);
 
     SetWarningHandler(ShowWarningWindow);
     TMainForm mainForm;
