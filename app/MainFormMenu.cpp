@@ -125,6 +125,8 @@ void TMainForm::AddProxyItems(TProxyCollection& list, bool userList, int& count)
     TProxyFilter* filter = FProgramConfig->ProxyFilter();
     for (int i = 0; i < list.Count(); ++i) {
         TProxtData* record = list.Items(i);
+        // A record left out of the menu must not point at an item of an earlier one.
+        record->SetGUILink(nullptr);
         if (IsInHistory(record->IP())) continue;
         if (filter->Active() && !filter->FilterOK(record)) continue;
         const QString address = record->IP() + u':' + QString::number(record->Port());

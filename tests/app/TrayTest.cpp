@@ -250,13 +250,16 @@ TEST_F(Tray, DeletingTheLastProxyDisablesItsCommands) {
 
 TEST_F(Tray, HistoryHidesAProxyForItsWindowThenLetsItBack) {
     Start();
-    Config().SetKeepHistory(true);
-    Config().SetKeepHistoryHours(24);
     const QDateTime now = QDateTime::currentDateTime();
     RememberProxyUse(*Config().BanedProxy(), "10.0.1.1", now.addSecs(-23 * 3600));
     RememberProxyUse(*Config().BanedProxy(), "10.0.1.2", now.addSecs(-24 * 3600 - 60));
-    AddProxies(2, 0);
+    AddProxies(2, 0); // the history is off: both are listed
+    EXPECT_EQ(MenuCaptions().size(), 2);
+    Config().SetKeepHistory(true);
+    Config().SetKeepHistoryHours(24);
+    form->ReBuildProxyMenu();
     EXPECT_EQ(MenuCaptions(), QStringList{"10.0.1.2:8080"});
+    EXPECT_EQ(Config().ProxyListUser()->Items(0)->GUILink(), nullptr);
     ASSERT_EQ(Config().BanedProxy()->size(), 1);
     EXPECT_TRUE(Config().BanedProxy()->at(0).startsWith("10.0.1.1="));
 
