@@ -154,20 +154,19 @@ void TMainForm::CreateHotkeys() {
     const auto handler = [this](void (TMainForm::*method)(QObject*)) -> TNotifyEvent {
         return [this, method](QObject* sender) { (this->*method)(sender); };
     };
-    AddMainHotkeys(*KSHotkey, {handler(&TMainForm::EditProxyClick),
-                               handler(&TMainForm::SwitchProxyClick),
-                               handler(&TMainForm::DeleteProxyClick),
-                               handler(&TMainForm::EnableProxyClick),
-                               handler(&TMainForm::LoadProxyClick),
-                               handler(&TMainForm::PreferencesClick),
-                               handler(&TMainForm::TestProxyClick)});
+    AddMainHotkeys(*KSHotkey,
+                   {handler(&TMainForm::EditProxyClick), handler(&TMainForm::SwitchProxyClick),
+                    handler(&TMainForm::DeleteProxyClick), handler(&TMainForm::EnableProxyClick),
+                    handler(&TMainForm::LoadProxyClick), handler(&TMainForm::PreferencesClick),
+                    handler(&TMainForm::TestProxyClick)});
     FCommandServer = new TCommandServer(KSHotkey, this);
 }
 
 void TMainForm::CreateTimers() {
     TimerAutoDownload = new QTimer(this);
     TimerAutoSwitch = new QTimer(this);
-    connect(TimerAutoDownload, &QTimer::timeout, this, [this] { LoadProxyClick(TimerAutoDownload); });
+    connect(TimerAutoDownload, &QTimer::timeout, this,
+            [this] { LoadProxyClick(TimerAutoDownload); });
     connect(TimerAutoSwitch, &QTimer::timeout, this, [this] { SwitchProxyClick(TimerAutoSwitch); });
 }
 

@@ -3,10 +3,10 @@
 #include "app/Language.h"
 
 #include <QEvent>
-#include <cstdint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <random>
 

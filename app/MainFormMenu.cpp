@@ -46,7 +46,8 @@ void TMainForm::CreateTrayIcon() {
     CoolTrayIcon1 = new TCoolTrayIcon(this);
     CoolTrayIcon1->SetIconList(GlobeStopped());
     CoolTrayIcon1->SetHint(QStringLiteral("Tollvane"));
-    connect(CoolTrayIcon1, &TCoolTrayIcon::Click, this, [this] { EnableProxyClick(CoolTrayIcon1); });
+    connect(CoolTrayIcon1, &TCoolTrayIcon::Click, this,
+            [this] { EnableProxyClick(CoolTrayIcon1); });
     connect(CoolTrayIcon1, &TCoolTrayIcon::MouseUp, this, &TMainForm::CoolTrayIcon1MouseUp);
     CoolTrayIcon1->Show();
 }
@@ -198,8 +199,8 @@ void TMainForm::ShowEnableDisabledStatus() {
 void TMainForm::SetItemTexts(TMenuItemEx* item, const QString& language, const char* key,
                              const QString& def, const char* hintKey) {
     item->Caption = ReadLanguageText(language, QLatin1String(key), def);
-    item->Hint = hintKey ? ReadLanguageText(language, QLatin1String(hintKey), item->Caption)
-                         : item->Caption;
+    item->Hint =
+        hintKey ? ReadLanguageText(language, QLatin1String(hintKey), item->Caption) : item->Caption;
 }
 
 void TMainForm::LoadMenuStrings(const QString& language) {

@@ -69,9 +69,11 @@ TBrowserHandOver::TBrowserHandOver(TProxyManager& manager, TProcessInfoLite& pro
                                    THooks hooks, QString registryFile)
     : FManager(manager), FProcesses(processes), FHooks(std::move(hooks)),
       FRegistryFile(std::move(registryFile)) {
-    const QString faq = QStringLiteral(" For more information please refer to FAQ at ") + FHooks.faqLink;
+    const QString faq =
+        QStringLiteral(" For more information please refer to FAQ at ") + FHooks.faqLink;
     FMessages.sCannotSetupIE =
-        QStringLiteral("Program cannot be prepare for Internet Explorer, Google Chrome and Safari!") +
+        QStringLiteral(
+            "Program cannot be prepare for Internet Explorer, Google Chrome and Safari!") +
         faq;
     FMessages.sCannotSetupFF = QStringLiteral("Program cannot be prepare for Firefox!") + faq;
     FMessages.sCannotSetupOP = QStringLiteral("Program cannot be prepare for Opera!") + faq;

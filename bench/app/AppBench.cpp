@@ -66,8 +66,10 @@ int RunOurs(QApplication& app, const QString& folder) {
 int RunPeer(QApplication& app, int entries) {
     QMenu menu;
     for (int i = 0; i < entries; ++i)
-        menu.addAction(QStringLiteral("10.%1.%2.%3:8080").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255));
-    QSystemTrayIcon tray(QIcon(QStringLiteral(":/qt-project.org/styles/commonstyle/images/networkdrive-16.png")));
+        menu.addAction(
+            QStringLiteral("10.%1.%2.%3:8080").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255));
+    QSystemTrayIcon tray(
+        QIcon(QStringLiteral(":/qt-project.org/styles/commonstyle/images/networkdrive-16.png")));
     tray.setContextMenu(&menu);
     tray.show();
     QTimer::singleShot(0, [&app] { ReportWhenIdle(app); });
@@ -109,7 +111,8 @@ TSample RunChild(const QStringList& args, const QProcessEnvironment& env) {
     child.start(QCoreApplication::applicationFilePath(), args);
     QByteArray out;
     TSample sample;
-    if (WaitForLine(child, "ready", out).isEmpty()) std::fprintf(stderr, "app: a child never got ready\n");
+    if (WaitForLine(child, "ready", out).isEmpty())
+        std::fprintf(stderr, "app: a child never got ready\n");
     sample.startMs = double(clock.nsecsElapsed()) / 1e6;
     sample.idleTimers = WaitForLine(child, "idle-timers", out).trimmed().toInt();
     sample.rssKb = ResidentKb(child.processId());
@@ -160,7 +163,8 @@ int Drive(const QString& config) {
     const auto timers = [](const TSample& s) { return s.idleTimers; };
     std::printf("app-idle: %.0f timer events in %d s with proxying off (bare program %.0f)\n",
                 Median(oursSamples, timers), kIdleMs / 1000, Median(peerSamples, timers));
-    const double oursRss = Median(oursSamples, rss) / 1024, peerRss = Median(peerSamples, rss) / 1024;
+    const double oursRss = Median(oursSamples, rss) / 1024,
+                 peerRss = Median(peerSamples, rss) / 1024;
     std::printf("app-rss: ratio %.2f (goal %.2f) ours %.1f peer %.1f MiB\n", peerRss / oursRss,
                 kMemoryGoal, oursRss, peerRss);
     const double oursMs = Median(oursSamples, start), peerMs = Median(peerSamples, start);

@@ -3,8 +3,8 @@
 #include "app/CoolTrayIcon.h"
 #include "app/MainFormCode.h"
 #include "model/Warning.h"
-#include "platform/Shutdown.h"
 #include "platform/Registry.h"
+#include "platform/Shutdown.h"
 #include "settings/ProgramConfig.h"
 
 #include <QSystemTrayIcon>

@@ -276,8 +276,8 @@ TEST_F(Tray, FlagsAndRatingBars) {
         int flag;
         int bar;
     };
-    const Row rows[] = {{"DE", 2.25, 1, 4}, {"de", 5, 1, 10}, {"XX", -0.25, 0, 0}, {"", 1, 0, 2},
-                        {"XX", 0, 0, 0}};
+    const Row rows[] = {
+        {"DE", 2.25, 1, 4}, {"de", 5, 1, 10}, {"XX", -0.25, 0, 0}, {"", 1, 0, 2}, {"XX", 0, 0, 0}};
     int n = 0;
     for (const Row& r : rows)
         Config().ProxyList()->Add("", r.code, r.rank, QString("10.0.3.%1").arg(++n), 80);
@@ -363,9 +363,9 @@ TEST_F(Tray, TimersFollowTheSettingsWithinWhatATimerHolds) {
         int minutes;
         int interval;
     };
-    for (const Case& c : {Case{5, 5 * kMinute}, Case{35791, 35791 * kMinute},
-                          Case{71583, 35791 * kMinute}, Case{99999999, 35791 * kMinute},
-                          Case{0, kMinute}, Case{-3, kMinute}}) {
+    for (const Case& c :
+         {Case{5, 5 * kMinute}, Case{35791, 35791 * kMinute}, Case{71583, 35791 * kMinute},
+          Case{99999999, 35791 * kMinute}, Case{0, kMinute}, Case{-3, kMinute}}) {
         Config().SetAutoChangeProxy(true);
         Config().SetAutoChangeInterval(c.minutes);
         Config().SetAutoDownloadProxy(true);
@@ -385,7 +385,8 @@ TEST_F(Tray, AutoSwitchTimerSwitchesAndAnEmptyMenuIgnoresIt) {
     Config().SetRemoveProxyOnSwitch(true);
     QMetaObject::invokeMethod(form->AutoSwitchTimer(), "timeout");
     EXPECT_EQ(Active(), "10.0.1.1:8080");
-    QMetaObject::invokeMethod(form->AutoSwitchTimer(), "timeout"); // the timer is a sender: the last one goes
+    QMetaObject::invokeMethod(form->AutoSwitchTimer(),
+                              "timeout"); // the timer is a sender: the last one goes
     EXPECT_TRUE(Active().isEmpty());
     EXPECT_EQ(Config().ProxyListUser()->Count(), 0);
 }

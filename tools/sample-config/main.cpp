@@ -16,9 +16,9 @@ struct TSampleCountry {
 };
 
 constexpr TSampleCountry kCountries[] = {
-    {"DE", "Germany"}, {"US", "United States"}, {"FR", "France"},  {"NL", "Netherlands"},
-    {"GB", "United Kingdom"}, {"BR", "Brazil"}, {"JP", "Japan"},   {"CA", "Canada"},
-    {"SE", "Sweden"},  {"PL", "Poland"},        {"IN", "India"},   {"IT", "Italy"},
+    {"DE", "Germany"},        {"US", "United States"}, {"FR", "France"}, {"NL", "Netherlands"},
+    {"GB", "United Kingdom"}, {"BR", "Brazil"},        {"JP", "Japan"},  {"CA", "Canada"},
+    {"SE", "Sweden"},         {"PL", "Poland"},        {"IN", "India"},  {"IT", "Italy"},
 };
 constexpr int kPorts[] = {80, 3128, 8080, 8000, 1080, 8888};
 
