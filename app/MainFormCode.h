@@ -82,6 +82,12 @@ public:
     QTimer* AutoDownloadTimer() const { return TimerAutoDownload; }
     QTimer* AutoSwitchTimer() const { return TimerAutoSwitch; }
     const QStringList& CountryCodes() const { return CountryCode; }
+    // The flag cache: flags of the codes in CountryCodes(), "unknown" at index 0.
+    TPngImageList* CountryImages() const { return CountryListImg.get(); }
+    int FlagIndex(const QString& code);
+    // The choices the preferences dialog offers, name=value lines, filled when first needed.
+    QStringList& CountryList() { return Country; }
+    QStringList& PortList() { return Ports; }
     TKSHotkey* Hotkeys() const { return KSHotkey; }
     bool ProxyCheckingInProgress() const { return FProxyCheckingInProgress; }
     void SetProxyCheckingInProgress(bool value) { FProxyCheckingInProgress = value; }
@@ -129,7 +135,6 @@ private:
     void TellWhenNoTray();
     void PostMenuState();
     void AddProxyItems(class TProxyCollection& list, bool userList, int& count);
-    int FlagIndex(const QString& code);
     void ApplyLocalProxy();
     void SetItemTexts(TMenuItemEx* item, const QString& language, const char* key,
                       const QString& def, const char* hintKey);
