@@ -1,42 +1,38 @@
 #include "app/MainFormCode.h"
 
+#include "app/CommandServer.h"
+#include "app/CoolTrayIcon.h"
+#include "app/HotKey.h"
+#include "app/MainHotkeys.h"
 #include "app/ShutdownSignals.h"
 #include "app/WarningMessage.h"
 #include "browsers/BrowserHandOver.h"
 #include "browsers/ProcessInfoLite.h"
 #include "browsers/ProxyManager.h"
+#include "menu/MenuItemEx.h"
+#include "menu/PngImageList.h"
+#include "menu/PopupMenuEx.h"
 #include "model/Warning.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "platform/Shutdown.h"
+#include "relay/ProxyServer.h"
 #include "settings/ProgramConfig.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 #include <clocale>
-#include <cstdlib>
-#include <ctime>
-
-// Resources of a static library are registered only when asked for by name.
-static void InitAppResources() {
-    Q_INIT_RESOURCE(app);
-}
 
 namespace {
 
-constexpr std::uint16_t kSettingsKey = 0x7A3D;
 const QString kCaption = QStringLiteral("Tollvane Portable - TVN 3.1.0");
-const QString kCannotRunTwoCopies =
-    QStringLiteral("You cannot run two copies of that program. For more information please "
-                   "refer to FAQ at ");
 
 QString ServiceBase() {
     const QByteArray env = qgetenv("TOLLVANE_SERVICE_URL");
@@ -45,14 +41,24 @@ QString ServiceBase() {
 
 } // namespace
 
+const QString kHomePage = ServiceBase() + u'/';
 const QString kFaqLink = ServiceBase() + QStringLiteral("/faq.php");
+const QString kNoTrayNotice = QStringLiteral(
+    "This desktop offers no system tray, so the Tollvane icon and its menu cannot be shown. "
+    "The program keeps running: your browsers use its relay on 127.0.0.1:3128, and the "
+    "Ctrl+Shift hotkeys or \"tollvane --command NAME\" drive it. Exit it with "
+    "\"kill\" or at logout; your browser settings are given back then.");
 
 TMainForm::TMainForm(const QString& configFolder, QWidget* parent)
     : QWidget(parent), FConfigFolder(configFolder) {
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The menu items refer to proxy records, which go with the settings: items first.
+    delete MainMenu;
+    if (SelectProxy) SelectProxy->Clear();
+}
 
 QString TMainForm::ConfigFileName() const {
     const QString folder =
@@ -66,7 +72,6 @@ void TMainForm::FormCreate() {
     // First of all: a logout or kill during start-up must not end the program unsaved.
     FShutdownSignals = new TShutdownSignals(this);
     connect(FShutdownSignals, &TShutdownSignals::Requested, this, &TMainForm::ShutdownRequested);
-    InitAppResources();
     FProcessInfo = new TProcessInfoLite(this);
     try {
         FProcessInfo->SetActive(true);
@@ -77,20 +82,44 @@ void TMainForm::FormCreate() {
     std::setlocale(LC_NUMERIC, "C");
     fmt::UseSessionThousandSeparator();
     setWindowTitle(kCaption);
-    SetWarningOwner(this, {});
-    std::srand(unsigned(std::time(nullptr)));
+    SetWarningOwner(this, [this] {
+        const QString language = FProgramConfig ? FProgramConfig->Language() : QString();
+        return ReadLanguageText(language, QStringLiteral("sTitleWarning"),
+                                QStringLiteral("Warning"));
+    });
+    FRandom.seed(unsigned(std::chrono::system_clock::now().time_since_epoch().count()));
     LoadProgramConfig();
+    LoadMessageStrings(FProgramConfig->Language(), ms);
+    CreateRelay();
     proxyManager = std::make_unique<TProxyManager>();
     if (AnotherCopyRuns()) {
-        ShowWarningMessage(kCannotRunTwoCopies + kFaqLink, kFaqLink);
+        ShowWarningMessage(ms.sCannotRunTwoCopies, kFaqLink);
         return EndEarly();
     }
     HandOverBrowsers();
     if (FEndedEarly) return;
+    CountryCode = QStringList{QStringLiteral("NN")};
+    CreateMainMenu();
+    CreateMenuItems();
+    CreateTimers();
     CreateTrayIcon();
+    // Joins when the list download lands: if (FProgramConfig->VIP()) LoadProxyClick(nullptr);
+    // Joins when the update check lands: ScheduleUpdateCheck().
+    LoadMenuStrings(FProgramConfig->Language());
+    ReBuildProxyMenu();
+    ApplyTimers();
+    CreateHotkeys();
+    KSHotkey->Activate();
+    FCommandServer->Listen();
+    Country.clear();
+    Ports.clear();
+    FProxyCheckingInProgress = false;
+    ShowEnableDisabledStatus();
+    SetupActiveProxy();
     // A session manager may end the loop without closing us; shut down in order anyway.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
     FMainMenuReady = true;
+    TellWhenNoTray();
     if (FExitRequested)
         QMetaObject::invokeMethod(this, &TMainForm::ExitClick, Qt::QueuedConnection);
 }
@@ -104,6 +133,61 @@ void TMainForm::ShutdownRequested() {
     }
     FExitRequested = true;
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+}
+
+// The relay gets its one binding now and is started by the first activation of a proxy.
+void TMainForm::CreateRelay() {
+    proxyServer = std::make_unique<TProxyServer>();
+    proxyServer->AddBinding("127.0.0.1", 3128);
+}
+
+// Posted, so that it never holds start-up: the browsers are set up and the relay runs
+// while the notice waits for the user.
+void TMainForm::TellWhenNoTray() {
+    if (TCoolTrayIcon::TrayAvailable()) return;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowWarningMessage(kNoTrayNotice, kFaqLink); }, Qt::QueuedConnection);
+}
+
+void TMainForm::CreateHotkeys() {
+    KSHotkey = new TKSHotkey(this);
+    const auto handler = [this](void (TMainForm::*method)(QObject*)) -> TNotifyEvent {
+        return [this, method](QObject* sender) { (this->*method)(sender); };
+    };
+    AddMainHotkeys(*KSHotkey,
+                   {handler(&TMainForm::EditProxyClick), handler(&TMainForm::SwitchProxyClick),
+                    handler(&TMainForm::DeleteProxyClick), handler(&TMainForm::EnableProxyClick),
+                    handler(&TMainForm::LoadProxyClick), handler(&TMainForm::PreferencesClick),
+                    handler(&TMainForm::TestProxyClick)});
+    FCommandServer = new TCommandServer(KSHotkey, this);
+}
+
+void TMainForm::CreateTimers() {
+    TimerAutoDownload = new QTimer(this);
+    TimerAutoSwitch = new QTimer(this);
+    connect(TimerAutoDownload, &QTimer::timeout, this,
+            [this] { LoadProxyClick(TimerAutoDownload); });
+    connect(TimerAutoSwitch, &QTimer::timeout, this, [this] { SwitchProxyClick(TimerAutoSwitch); });
+}
+
+// Minutes as timer milliseconds. A timer holds at most 2^31 - 1 ms (about 24 days); longer
+// intervals wait that long. Below one minute (a hand-edited 0) would make a timer spin.
+static int TimerInterval(int minutes) {
+    constexpr int kMaxMinutes = std::numeric_limits<int>::max() / 60000;
+    return qBound(1, minutes, kMaxMinutes) * 60000;
+}
+
+void TMainForm::ApplyTimers() {
+    TimerAutoDownload->setInterval(TimerInterval(FProgramConfig->AutoDownloadInterval()));
+    TimerAutoSwitch->setInterval(TimerInterval(FProgramConfig->AutoChangeInterval()));
+    if (FProgramConfig->AutoDownloadProxy())
+        TimerAutoDownload->start();
+    else
+        TimerAutoDownload->stop();
+    if (FProgramConfig->AutoChangeProxy())
+        TimerAutoSwitch->start();
+    else
+        TimerAutoSwitch->stop();
 }
 
 namespace {
@@ -128,12 +212,16 @@ bool TMainForm::AnotherCopyRuns() {
 void TMainForm::HandOverBrowsers() {
     TBrowserHandOver::THooks hooks;
     hooks.browserChoice = [this] { return FProgramConfig->Browser(); };
-    hooks.saveConfig = [this] { SaveProgramConfig(); };
+    // Settings just read from their file need no writing back before anything changed them.
+    hooks.saveConfig = [this] {
+        if (FMainMenuReady || !FConfigFromFile) SaveProgramConfig();
+    };
     hooks.warn = [this](const QString& message, const QString& link) {
         ShowWarningMessage(message, link);
     };
     hooks.faqLink = kFaqLink;
     FHandOver = std::make_unique<TBrowserHandOver>(*proxyManager, *FProcessInfo, hooks);
+    FHandOver->SetMessages({ms.sCannotSetupIE, ms.sCannotSetupFF, ms.sCannotSetupOP});
     FHandOver->RecoverAfterUncleanEnd();
     if (SetupBrowser() == 2) {
         RestoreBrowser();
@@ -168,6 +256,7 @@ void TMainForm::StartBrowsers(const QStringList& paths) {
 void TMainForm::LoadProgramConfig() {
     FProgramConfig = std::make_unique<TProgramConfig>();
     try {
+        FConfigFromFile = QFile::exists(ConfigFileName());
         FProgramConfig->LoadFromFile(ConfigFileName(), kSettingsKey);
     } catch (const Exception& e) {
         KeepUnreadableConfig(e.Message());
@@ -177,6 +266,7 @@ void TMainForm::LoadProgramConfig() {
 // An unreadable file is kept for the user to inspect and the defaults are used; without
 // this the next save would silently overwrite whatever the file still held.
 void TMainForm::KeepUnreadableConfig(const QString& error) {
+    FConfigFromFile = false;
     FProgramConfig = std::make_unique<TProgramConfig>();
     const QString file = ConfigFileName();
     const QString kept = file + QStringLiteral(".bad");
@@ -196,17 +286,6 @@ void TMainForm::SaveProgramConfig() {
     } catch (const Exception& e) {
         ShowWarningMessage(e.Message(), kFaqLink);
     }
-}
-
-void TMainForm::CreateTrayIcon() {
-    CoolTrayIcon1 = new QSystemTrayIcon(this);
-    CoolTrayIcon1->setIcon(QIcon(QStringLiteral(":/icons/rotating_globe-2_stopped_gray")));
-    CoolTrayIcon1->setToolTip(QStringLiteral("Tollvane"));
-    FTrayMenu = new QMenu(this);
-    QAction* exitAction = FTrayMenu->addAction(QStringLiteral("Exit"));
-    connect(exitAction, &QAction::triggered, this, &TMainForm::ExitClick);
-    CoolTrayIcon1->setContextMenu(FTrayMenu);
-    CoolTrayIcon1->show();
 }
 
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
@@ -229,7 +308,15 @@ void TMainForm::FormClose() {
     if (FClosed) return;
     FClosed = true;
     SetShutdownBegun(true);
-    if (FHandOver) RestoreBrowser();
+    if (FHandOver) mCanClose = RestoreBrowser();
     SaveProgramConfig();
-    if (CoolTrayIcon1) CoolTrayIcon1->hide();
+    if (KSHotkey) KSHotkey->Deactivate();
+    if (FCommandServer) FCommandServer->Close();
+    Ports.clear();
+    Country.clear();
+    CountryCode.clear();
+    if (CoolTrayIcon1) CoolTrayIcon1->Hide();
+    if (TimerAutoDownload) TimerAutoDownload->stop();
+    if (TimerAutoSwitch) TimerAutoSwitch->stop();
+    if (proxyServer) proxyServer->SetActive(false);
 }

@@ -1,16 +1,28 @@
 #pragma once
 
-#include <QPointer>
-#include <QString>
-#include <QWidget>
-#include <memory>
+#include "app/Language.h"
 
-class QMenu;
-class QSystemTrayIcon;
+#include <QEvent>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <random>
+
+class QTimer;
 class TBrowserHandOver;
+class TCommandServer;
+class TCoolTrayIcon;
+class TKSHotkey;
+class TMenuItemEx;
+class TPngImageList;
+class TPopupMenuEx;
 class TProcessInfoLite;
 class TProgramConfig;
+class TProxtData;
 class TProxyManager;
+class TProxyServer;
 class TShutdownSignals;
 
 // The hidden main window: owns every long-lived object, runs the start-up when it is
@@ -18,17 +30,69 @@ class TShutdownSignals;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
+    // Posted after anything that changes the proxy counts or the active proxy.
+    static constexpr QEvent::Type kMenuStateMessage = QEvent::Type(QEvent::User + 1);
+    // The key "config.cfg" is written with.
+    static constexpr std::uint16_t kSettingsKey = 0x7A3D;
+
     // configFolder: where "config.cfg" lives; empty means the executable's folder.
     explicit TMainForm(const QString& configFolder = QString(), QWidget* parent = nullptr);
     ~TMainForm() override;
 
     void ShowWarningMessage(const QString& message, const QString& link);
+
+    // Tray and menu commands. A null sender means "called by the program itself"; the
+    // switch deletes the active proxy first only when it has a sender.
+    void EnableProxyClick(QObject* sender);
+    void ProxyClicked(TMenuItemEx* item);
+    void SwitchProxyClick(QObject* sender);
+    void DeleteProxyClick(QObject* sender);
+    void LoadProxyClick(QObject* sender);
+    void EditProxyClick(QObject* sender);
+    void TestProxyClick(QObject* sender);
+    void PreferencesClick(QObject* sender);
+    void AboutClick();
     void ExitClick();
+    void CoolTrayIcon1MouseUp(Qt::MouseButton button);
+
+    // Proxy activation and the menu.
+    void SetupActiveProxy();
+    void ShowActiveProxyHint();
+    QString ActiveProxyHintText() const;
+    bool IsInHistory(const QString& ip);
+    void ReBuildProxyMenu();
+    void UpdateMenuState();
+    void ShowEnableDisabledStatus();
+    void LoadMenuStrings(const QString& language);
+    void ApplyTimers();
 
     QString ConfigFileName() const;
     TProgramConfig* ProgramConfig() const { return FProgramConfig.get(); }
     bool MainMenuReady() const { return FMainMenuReady; }
-    QSystemTrayIcon* TrayIcon() const { return CoolTrayIcon1; }
+    TCoolTrayIcon* TrayIcon() const { return CoolTrayIcon1; }
+    TProxyServer* ProxyServer() const { return proxyServer.get(); }
+    TProxtData* ActiveProxy() const { return FActiveProxy; }
+    TPopupMenuEx* Menu() const { return MainMenu; }
+    TMenuItemEx* SelectProxyItem() const { return SelectProxy; }
+    TMenuItemEx* EnableProxyItem() const { return EnableProxy; }
+    TMenuItemEx* SwitchProxyItem() const { return SwitchProxy; }
+    TMenuItemEx* DeleteProxyItem() const { return DeleteProxy; }
+    int UserProxyCount() const { return FUSerProxyCount; }
+    int VipProxyCount() const { return FVipProxyCount; }
+    QTimer* AutoDownloadTimer() const { return TimerAutoDownload; }
+    QTimer* AutoSwitchTimer() const { return TimerAutoSwitch; }
+    const QStringList& CountryCodes() const { return CountryCode; }
+    // The flag cache: flags of the codes in CountryCodes(), "unknown" at index 0.
+    TPngImageList* CountryImages() const { return CountryListImg.get(); }
+    int FlagIndex(const QString& code);
+    // The choices the preferences dialog offers, name=value lines, filled when first needed.
+    QStringList& CountryList() { return Country; }
+    QStringList& PortList() { return Ports; }
+    TKSHotkey* Hotkeys() const { return KSHotkey; }
+    bool ProxyCheckingInProgress() const { return FProxyCheckingInProgress; }
+    void SetProxyCheckingInProgress(bool value) { FProxyCheckingInProgress = value; }
+    bool DownloadProxy() const { return FDownloadProxy; }
+    void SetDownloadProxy(bool value) { FDownloadProxy = value; }
 
     // The browser hand-over (pointing the chosen browsers at the relay and back).
     int SetupBrowser();
@@ -44,8 +108,12 @@ public:
     // several copies of one test program may run at once.
     static void SetSingleCopyName(const QString& exeName);
 
+    // Every message the user sees, in the chosen language.
+    TMessageStrings ms;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -54,23 +122,71 @@ private:
     void LoadProgramConfig();
     void KeepUnreadableConfig(const QString& error);
     void SaveProgramConfig();
-    void CreateTrayIcon();
+    void CreateRelay();
     bool AnotherCopyRuns();
     void HandOverBrowsers();
     void EndEarly();
+    void CreateTrayIcon();
+    void CreateMainMenu();
+    void CreateMenuItems();
+    TMenuItemEx* AddMenuItem(int image, const char* shortCut, void (TMainForm::*handler)(QObject*));
+    void CreateHotkeys();
+    void CreateTimers();
+    void TellWhenNoTray();
+    void PostMenuState();
+    void AddProxyItems(class TProxyCollection& list, bool userList, int& count);
+    void ApplyLocalProxy();
+    void SetItemTexts(TMenuItemEx* item, const QString& language, const char* key,
+                      const QString& def, const char* hintKey);
 
     QString FConfigFolder;
     bool FMainMenuReady = false;
     bool FClosed = false;
     bool FExitRequested = false;
     bool FEndedEarly = false;
+    bool FConfigFromFile = false;
+    bool FDownloadProxy = false;
+    bool FProxyCheckingInProgress = false;
+    bool mCanClose = true;
+    std::mt19937 FRandom;
+
+    // The tray menu's pictures.
+    std::unique_ptr<TPngImageList> PngImageList1;
+    std::unique_ptr<TPngImageList> CountryListImg;
+    std::unique_ptr<TPngImageList> RankImage;
+    TKSHotkey* KSHotkey = nullptr;
+    TCommandServer* FCommandServer = nullptr;
+    QTimer* TimerAutoDownload = nullptr;
+    QTimer* TimerAutoSwitch = nullptr;
+    TCoolTrayIcon* CoolTrayIcon1 = nullptr;
+
+    TMenuItemEx* SelectProxy = nullptr;
+    TMenuItemEx* EditProxy = nullptr;
+    TMenuItemEx* SwitchProxy = nullptr;
+    TMenuItemEx* DeleteProxy = nullptr;
+    TMenuItemEx* EnableProxy = nullptr;
+    TMenuItemEx* About = nullptr;
+    TMenuItemEx* LoadProxyMnu = nullptr;
+    TMenuItemEx* Preferences = nullptr;
+    TMenuItemEx* Exitbtn = nullptr;
+    TMenuItemEx* TestProxy = nullptr;
+    QString ProxyEnableCaption, ProxyEnableHint, ProxyDisableCaption, ProxyDisableHint;
+    int FUSerProxyCount = 0;
+    int FVipProxyCount = 0;
+    TPopupMenuEx* MainMenu = nullptr;
     TProcessInfoLite* FProcessInfo = nullptr;
-    std::unique_ptr<TProxyManager> proxyManager;
-    std::unique_ptr<TBrowserHandOver> FHandOver;
     std::unique_ptr<TProgramConfig> FProgramConfig;
-    QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    QMenu* FTrayMenu = nullptr;
+    QStringList Country;
+    QStringList CountryCode;
+    QStringList Ports;
+    TProxtData* FActiveProxy = nullptr;
+    std::unique_ptr<TProxyManager> proxyManager;
+    std::unique_ptr<TProxyServer> proxyServer;
+    std::unique_ptr<TBrowserHandOver> FHandOver;
     TShutdownSignals* FShutdownSignals = nullptr;
 };
 
 extern const QString kFaqLink;
+extern const QString kHomePage;
+// Said once, after start-up, when the desktop has no system tray.
+extern const QString kNoTrayNotice;

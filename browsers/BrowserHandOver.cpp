@@ -68,7 +68,16 @@ const QString TBrowserHandOver::kRelayAddress = QStringLiteral("127.0.0.1:3128")
 TBrowserHandOver::TBrowserHandOver(TProxyManager& manager, TProcessInfoLite& processes,
                                    THooks hooks, QString registryFile)
     : FManager(manager), FProcesses(processes), FHooks(std::move(hooks)),
-      FRegistryFile(std::move(registryFile)) {}
+      FRegistryFile(std::move(registryFile)) {
+    const QString faq =
+        QStringLiteral(" For more information please refer to FAQ at ") + FHooks.faqLink;
+    FMessages.sCannotSetupIE =
+        QStringLiteral(
+            "Program cannot be prepare for Internet Explorer, Google Chrome and Safari!") +
+        faq;
+    FMessages.sCannotSetupFF = QStringLiteral("Program cannot be prepare for Firefox!") + faq;
+    FMessages.sCannotSetupOP = QStringLiteral("Program cannot be prepare for Opera!") + faq;
+}
 
 QStringList TBrowserHandOver::ProcessNames(const QString& browser) {
     if (browser == kAll) return kFirefoxNames + kOperaNames;
@@ -132,8 +141,7 @@ void TBrowserHandOver::ClearFlag(const TBrowserSetting& browser) {
 
 void TBrowserHandOver::Warn(const TBrowserSetting& browser, const QString& detail) {
     QString message = FMessages.*browser.message;
-    if (!detail.isEmpty()) message += QLatin1Char(' ') + detail;
-    message += QStringLiteral(" For more information please refer to FAQ at ") + FHooks.faqLink;
+    if (!detail.isEmpty()) message += QLatin1Char('\n') + detail;
     if (FHooks.warn) FHooks.warn(message, FHooks.faqLink);
 }
 

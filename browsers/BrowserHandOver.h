@@ -14,11 +14,11 @@ struct TBrowserSetting;
 // are ended while the files change and started again afterwards.
 class TBrowserHandOver {
 public:
+    // Whole warnings, FAQ sentence included; the English ones until SetMessages.
     struct TMessages {
-        QString sCannotSetupIE = QStringLiteral(
-            "Program cannot be prepare for Internet Explorer, Google Chrome and Safari!");
-        QString sCannotSetupFF = QStringLiteral("Program cannot be prepare for Firefox!");
-        QString sCannotSetupOP = QStringLiteral("Program cannot be prepare for Opera!");
+        QString sCannotSetupIE;
+        QString sCannotSetupFF;
+        QString sCannotSetupOP;
     };
     struct THooks {
         std::function<QString()> browserChoice; // the `Browser` setting

@@ -1,5 +1,9 @@
+#include "ProgramCopy.h"
+#include "WarningLog.h"
+#include "app/CoolTrayIcon.h"
 #include "app/MainFormCode.h"
 #include "model/Warning.h"
+#include "platform/Registry.h"
 #include "platform/Shutdown.h"
 #include "settings/ProgramConfig.h"
 
@@ -14,30 +18,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray ReadAll(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Collects warnings instead of showing them.
-struct WarningLog {
-    QStringList messages;
-    WarningLog() {
-        SetWarningHandler([this](const QString& message, const QString&) { messages << message; });
-    }
-    ~WarningLog() { SetWarningHandler(nullptr); }
-};
-
-} // namespace
-
 TEST(MainForm, StartsHiddenWithDefaultsAndExitSavesSettings) {
     QTemporaryDir dir;
     WarningLog warnings;
@@ -48,10 +28,10 @@ TEST(MainForm, StartsHiddenWithDefaultsAndExitSavesSettings) {
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.windowTitle(), "Tollvane Portable - TVN 3.1.0");
         EXPECT_EQ(form.ConfigFileName(), cfg);
-        EXPECT_TRUE(form.ProgramConfig()->Enabled());
+        EXPECT_EQ(form.ProgramConfig()->KeepHistoryHours(), 24);
         EXPECT_TRUE(QFile::exists(cfg)); // saved after the browsers were set up
         ASSERT_NE(form.TrayIcon(), nullptr);
-        EXPECT_FALSE(form.TrayIcon()->icon().isNull()); // resources are linked in
+        EXPECT_FALSE(form.TrayIcon()->Icon()->icon().isNull()); // resources are linked in
         form.ProgramConfig()->SetCustomURL("http://lists.example/proxies.txt");
         form.ExitClick();
     }
@@ -93,36 +73,6 @@ TEST(MainForm, ExitEndsAWaitThatServesEvents) {
     EXPECT_TRUE(ShutdownBegun());
 }
 
-namespace {
-
-// The real program, copied into a folder of its own so that its settings go there.
-struct ProgramCopy {
-    QTemporaryDir dir;
-    QProcess program;
-
-    QString File(const char* name) const { return dir.filePath(name); }
-
-    void Start() {
-        const QString exe = dir.filePath("tollvane");
-        ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, exe));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.start(exe, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
-    }
-
-    // A termination request ends it in order: it exits by itself with code 0.
-    void TerminateInOrder() {
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(10000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-    }
-};
-
-} // namespace
-
 TEST(Program, TerminationSavesSettingsBesideTheExecutable) {
     ProgramCopy copy;
     copy.Start();
@@ -139,10 +89,36 @@ TEST(Program, TerminationDuringStartUpEndsInOrder) {
     const QByteArray junk("this is not a settings file");
     WriteAll(copy.File("config.cfg"), junk);
     copy.Start();
-    for (int i = 0; i < 500 && !QFile::exists(copy.File("config.cfg.bad")); ++i)
-        QThread::msleep(20);
+    WaitFor([&] { return QFile::exists(copy.File("config.cfg.bad")); });
     QThread::msleep(300); // the warning is up
     copy.TerminateInOrder();
     EXPECT_EQ(ReadAll(copy.File("config.cfg.bad")), junk);
     EXPECT_TRUE(ReadAll(copy.File("config.cfg")).startsWith("\x78\xDA"));
+}
+
+// The copy warning goes to stderr as well; a termination then ends the second copy at once.
+TEST(Program, SecondCopyWarnsAndEndsWithoutTouchingAnything) {
+    ProgramCopy first;
+    first.Start();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(first.File("config.cfg")); }));
+    const QString registry = TRegistry::DefaultFileName();
+    const QByteArray backup = ReadAll(registry);
+    ASSERT_FALSE(backup.isEmpty()); // the first copy's browser backup
+
+    ProgramCopy second;
+    second.program.setProcessChannelMode(QProcess::MergedChannels);
+    second.Start();
+    QByteArray err;
+    EXPECT_TRUE(WaitFor([&] {
+        second.program.waitForReadyRead(20);
+        err += second.program.readAll();
+        return err.contains("You cannot run two copies of that program.");
+    }));
+    second.program.terminate();
+    ASSERT_TRUE(second.program.waitForFinished(10000));
+    EXPECT_EQ(second.program.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(second.File("config.cfg")));
+    EXPECT_EQ(ReadAll(registry), backup);
+    EXPECT_EQ(first.program.state(), QProcess::Running);
+    first.TerminateInOrder();
 }
