@@ -223,7 +223,9 @@ TEST_F(Tray, DeleteAndRemoveOnSwitch) {
         const int left = Config().ProxyList()->Count() + Config().ProxyListUser()->Count();
         EXPECT_EQ(left, c.proxiesLeft);
         EXPECT_EQ(!Active().isEmpty(), c.activeAfter);
-        if (c.proxiesLeft == 2) EXPECT_FALSE(MenuCaptions().contains(before));
+        if (c.proxiesLeft == 2) {
+            EXPECT_FALSE(MenuCaptions().contains(before));
+        }
     }
 }
 
@@ -244,7 +246,9 @@ TEST_F(Tray, DeletingTheLastProxyDisablesItsCommands) {
                               form->DeleteProxyItem(), form->EnableProxyItem()})
         EXPECT_FALSE(item->Enabled) << qPrintable(item->Caption);
     for (TMenuItemEx* item : form->Menu()->ItemList())
-        if (item->Caption == "Exit") EXPECT_TRUE(item->Enabled);
+        if (item->Caption == "Exit") {
+            EXPECT_TRUE(item->Enabled);
+        }
     EXPECT_FALSE(Config().Enabled());
 }
 
@@ -348,10 +352,14 @@ TEST_F(Tray, LocalProxyTexts) {
         form->SwitchProxyClick(nullptr);
         EXPECT_TRUE(form->ProxyServer()->Active());
         EXPECT_EQ(form->ProxyServer()->GatewayProxy(), "10.0.1.1:8080");
-        if (c.local) EXPECT_EQ(form->ProxyServer()->LocalProxy(), c.local);
+        if (c.local) {
+            EXPECT_EQ(form->ProxyServer()->LocalProxy(), c.local);
+        }
         EXPECT_EQ(form->ProxyServer()->LocalProxyUserPass(), c.userPass);
         EXPECT_EQ(warnings.messages.size(), c.warned ? 1 : 0);
-        if (c.warned) EXPECT_EQ(warnings.messages[0], form->ms.sCannotSetupLocalProxy);
+        if (c.warned) {
+            EXPECT_EQ(warnings.messages[0], form->ms.sCannotSetupLocalProxy);
+        }
     }
 }
 
