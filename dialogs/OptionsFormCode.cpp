@@ -24,7 +24,7 @@ namespace {
 constexpr int kVIPHeight = 208;
 constexpr int kOtherHeight = 77;
 constexpr int kSettingsHeight = 305;
-constexpr int kWidth = 600;
+constexpr int kWidth = 640;
 // Bounds the address check, which runs while the dialog waits.
 constexpr int kUrlCheckTimeoutMs = 30000;
 
@@ -130,7 +130,7 @@ void TOptions::CreateVIPGroup() {
     spnIntaval = ArrowsOnly(body, 0, 360, 10);
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(22, 4, 4, 4);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(12);
     const QList<QPair<QLabel*, QWidget*>> rows = {{lblCountry, cmbcountry},
                                                   {lblPort, cmbPort},
                                                   {lblType, cmbType},
