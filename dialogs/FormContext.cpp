@@ -3,7 +3,6 @@
 #include "app/Language.h"
 #include "model/Warning.h"
 
-#include <QScreen>
 #include <QWidget>
 
 void TFormContext::Warn(const QString& message) const {
@@ -27,9 +26,4 @@ QString TFormTexts::Plain(const char* key, const QString& def) const {
 
 void TFormTexts::SetTitle(QWidget& window, const char* key, const QString& def) const {
     window.setWindowTitle(Text(key, def) + QStringLiteral(" - TVN 3.1.0"));
-}
-
-void CenterOnScreen(QWidget& window) {
-    if (const QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
 }

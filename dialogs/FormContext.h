@@ -38,6 +38,3 @@ public:
 private:
     QString FLanguage;
 };
-
-// Places a window at the centre of its screen.
-void CenterOnScreen(QWidget& window);

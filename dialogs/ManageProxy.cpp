@@ -8,19 +8,17 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
 TLoadProxy::TLoadProxy(TFormContext context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), FContext(std::move(context)) {
+    : TProgramDialog(owner), FContext(std::move(context)) {
     FormCreate();
 }
 
 TLoadProxy::~TLoadProxy() = default;
 
 void TLoadProxy::FormCreate() {
-    setModal(true);
     setWindowTitle(QStringLiteral("Manage proxy servers"));
     ProxyList.SetNoDuplicates(true);
     ProxyListMemo = new QPlainTextEdit(this);
@@ -45,14 +43,6 @@ void TLoadProxy::FormCreate() {
     setFixedSize(297, 401);
     connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-}
-
-void TLoadProxy::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CenterOnScreen(*this);
-        FormShow();
-    }
 }
 
 void TLoadProxy::FormShow() {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "dialogs/FormContext.h"
+#include "dialogs/ProgramDialog.h"
 #include "model/ProxyList.h"
-
-#include <QDialog>
 
 class QFileDialog;
 class QPlainTextEdit;
@@ -11,11 +10,12 @@ class QPushButton;
 
 // The editor of the user's own proxy list as plain text. The caller fills the text, shows
 // the dialog and, when it returns OK, takes ProxyList: the addresses the text held.
-class TLoadProxy : public QDialog {
+class TLoadProxy : public TProgramDialog {
 public:
     explicit TLoadProxy(TFormContext context, QWidget* owner = nullptr);
     ~TLoadProxy() override;
 
+    void FormShow() override;
     void LoadGUIStr(const QString& language);
     void BtnBrowseClick();
     void OKBtnClick();
@@ -26,12 +26,8 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     TProxyCollection ProxyList;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormCreate();
-    void FormShow();
 
     TFormContext FContext;
 };

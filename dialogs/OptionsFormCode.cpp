@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -74,7 +73,7 @@ void Pair(QGridLayout* grid, int row, QWidget* box, QWidget* dependent) {
 } // namespace
 
 TOptions::TOptions(TOptionsContext context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), FContext(std::move(context)) {
+    : TProgramDialog(owner), FContext(std::move(context)) {
     FormCreate();
 }
 
@@ -83,7 +82,6 @@ TOptions::~TOptions() {
 }
 
 void TOptions::FormCreate() {
-    setModal(true);
     setWindowTitle(QStringLiteral("Preferences"));
     CreateVIPGroup();
     CreateOtherGroup();
@@ -261,14 +259,6 @@ void TOptions::Image2Click() {
 void TOptions::Image3Click() {
     Toggle(*GroupBoxSettings, !FContext.ProgramConfig->GroupBoxSettingsState(),
            &TProgramConfig::SetGroupBoxSettingsState);
-}
-
-void TOptions::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CenterOnScreen(*this);
-        FormShow();
-    }
 }
 
 void TOptions::FormShow() {

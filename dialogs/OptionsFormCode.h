@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/FormContext.h"
+#include "dialogs/ProgramDialog.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -36,13 +36,13 @@ struct TOptionsContext : TFormContext {
 // The preferences dialog: edits the settings that are not edited elsewhere and writes them
 // only on Save, which then starts a list download. Created once, shown many times; every
 // showing reloads the controls from the settings.
-class TOptions : public QDialog {
+class TOptions : public TProgramDialog {
 public:
     explicit TOptions(TOptionsContext context, QWidget* owner = nullptr);
     // Waits for a country and port download still running.
     ~TOptions() override;
 
-    void FormShow();
+    void FormShow() override;
     void Image1Click();
     void Image2Click();
     void Image3Click();
@@ -108,9 +108,6 @@ public:
     std::int32_t fGroupBoxVIPSize = 0;
     std::int32_t fGroupBoxFreeSize = 0;
     std::int32_t fGroupBoxSettingsSize = 0;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();

@@ -4,6 +4,7 @@
 // hiding rows. Goal: no slower than the plain table; each step under 100 ms of work.
 
 #include "app/Language.h"
+#include "bench/Timing.h"
 #include "checker/form/ProxyChackForm.h"
 #include "checker/form/ProxyRows.h"
 #include "country/CountryDatabase.h"
@@ -52,19 +53,6 @@ void FillRecords(TProxyCollection& list) {
         r->SetSpeed(rng.bounded(1000, 500000));
         r->SetPing(rng.bounded(1, 10) / 2.0);
     }
-}
-
-template <class F> double TimeOf(F&& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double MiddleOf(std::vector<double> samples) {
-    const auto middle = samples.begin() + samples.size() / 2;
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
 }
 
 struct TTimes {

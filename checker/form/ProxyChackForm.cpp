@@ -75,7 +75,7 @@ QString WholeNumber(long double value) {
 } // namespace
 
 TProxyCheck::TProxyCheck(TFormContext context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), FContext(std::move(context)) {
+    : TProgramDialog(owner), FContext(std::move(context)) {
     FormCreate();
 }
 
@@ -100,7 +100,6 @@ void TProxyCheck::FormCreate() {
 }
 
 void TProxyCheck::CreateControls() {
-    setModal(true);
     gbTests = new QGroupBox(this);
     CheckBoxInfo = new QCheckBox(gbTests);
     CheckBoxSpeed = new QCheckBox(gbTests);
@@ -258,14 +257,6 @@ void TProxyCheck::ConnectHandlers() {
     for (QComboBox* combo :
          {cmbcountry, cmbPort, cmbType, cmbSSL, cmbPost, cmbBotNet, spnMiniSpeed, spnMaxPing})
         connect(combo, &QComboBox::activated, this, [this] { BtnRefreshClick(); });
-}
-
-void TProxyCheck::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CenterOnScreen(*this);
-        FormShow();
-    }
 }
 
 void TProxyCheck::FormShow() {

@@ -2,10 +2,10 @@
 
 #include "checker/ProxyTest.h"
 #include "dialogs/FormContext.h"
+#include "dialogs/ProgramDialog.h"
 #include "model/ProxyFilter.h"
 #include "model/ProxyList.h"
 
-#include <QDialog>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -26,7 +26,7 @@ namespace ProxyChackForm {
 // The checker window: shows both proxy lists in one table through a filter, checks the
 // shown proxies with the engine, ranks them and, on Save, writes the lists and the filter
 // back. It works on copies; nothing reaches the settings unless the user saves.
-class TProxyCheck : public QDialog {
+class TProxyCheck : public TProgramDialog {
 public:
     explicit TProxyCheck(TFormContext context, QWidget* owner = nullptr);
     ~TProxyCheck() override;
@@ -35,7 +35,7 @@ public:
     void SetProxyListVIP(const TProxyCollection& list) { FProxyListVIP.Assign(list); }
     void SetProxyListUser(const TProxyCollection& list) { FProxyListUser.Assign(list); }
 
-    void FormShow();
+    void FormShow() override;
     // false while a job runs, after telling the user so.
     bool FormCloseQuery();
     void BtnStartClick();
@@ -93,7 +93,6 @@ public:
     QPushButton* BtnCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
