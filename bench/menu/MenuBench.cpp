@@ -4,6 +4,7 @@
 // the work of one page scroll (the page request and the slowest animation frame), which
 // has to stay under one 20 ms frame.
 
+#include "bench/Timing.h"
 #include "country/CountryDatabase.h"
 #include "menu/CustomPopupForm.h"
 #include "menu/MenuItemEx.h"
@@ -54,20 +55,6 @@ std::vector<TProxyRow> MakeRows() {
                         rng.bounded(kCodeCount), rng.bounded(11)});
     }
     return rows;
-}
-
-// Wall time of `work` in milliseconds.
-template <class F> double TimeOf(F&& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double MiddleOf(std::vector<double> samples) {
-    const auto middle = samples.begin() + samples.size() / 2;
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
 }
 
 // The menu's look and pictures, loaded once as the program does at start-up.
