@@ -1,5 +1,9 @@
 #include "app/MainFormCode.h"
 
+#include "checker/form/ProxyChackForm.h"
+#include "dialogs/ManageProxy.h"
+#include "dialogs/OptionsFormCode.h"
+
 #include "app/CommandServer.h"
 #include "app/CoolTrayIcon.h"
 #include "app/HotKey.h"

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/Language.h"
+#include "dialogs/FormContext.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +17,11 @@ class TBrowserHandOver;
 class TCommandServer;
 class TCoolTrayIcon;
 class TKSHotkey;
+class TLoadProxy;
+class TOptions;
+namespace ProxyChackForm {
+class TProxyCheck;
+}
 class TMenuItemEx;
 class TPngImageList;
 class TPopupMenuEx;
@@ -136,6 +143,10 @@ private:
     void PostMenuState();
     void AddProxyItems(class TProxyCollection& list, bool userList, int& count);
     void ApplyLocalProxy();
+    // What the other windows need of this one.
+    TFormContext FormContext();
+    TLoadProxy& ProxyEditor();
+    TOptions& OptionsDialog();
     void SetItemTexts(TMenuItemEx* item, const QString& language, const char* key,
                       const QString& def, const char* hintKey);
 
@@ -184,6 +195,11 @@ private:
     std::unique_ptr<TProxyServer> proxyServer;
     std::unique_ptr<TBrowserHandOver> FHandOver;
     TShutdownSignals* FShutdownSignals = nullptr;
+    // The other windows: the editor and the preferences are made once, at first use; each
+    // showing of the checker gets a new window, which frees itself when it is closed.
+    std::unique_ptr<TLoadProxy> LoadProxy;
+    std::unique_ptr<TOptions> Options;
+    QPointer<ProxyChackForm::TProxyCheck> ProxyCheck;
 };
 
 extern const QString kFaqLink;

@@ -256,24 +256,6 @@ QString TMainForm::ActiveProxyHintText() const {
     return text;
 }
 
-// The windows these commands open come with the dialogs and the checker; until they are
-// wired in, the commands keep their guards and do nothing else.
-void TMainForm::EditProxyClick(QObject* sender) {
-    // Joins when the proxy-list editor lands: nothing while it is visible; else fill it
-    // with the user's list, show it modally, take its list on OK and ReBuildProxyMenu().
-}
-
-void TMainForm::TestProxyClick(QObject* sender) {
-    if (FProxyCheckingInProgress) return;
-    // Joins when the checker window lands: a new window gets both lists and runs modally
-    // with ProxyCheckingInProgress set.
-}
-
-void TMainForm::PreferencesClick(QObject* sender) {
-    // Joins when the preferences dialog lands: nothing while it is visible; on OK download
-    // (VIP or a custom URL), ApplyTimers() and ReBuildProxyMenu().
-}
-
 void TMainForm::LoadProxyClick(QObject* sender) {
     if (FProxyCheckingInProgress || FDownloadProxy) return;
     // Joins when the list download lands.

@@ -2,6 +2,9 @@
 #include "app/CoolTrayIcon.h"
 #include "app/MainFormCode.h"
 #include "app/UsageHistory.h"
+#include "checker/form/ProxyChackForm.h"
+#include "dialogs/ManageProxy.h"
+#include "dialogs/OptionsFormCode.h"
 #include "menu/MenuItemEx.h"
 #include "menu/PopupMenuEx.h"
 #include "platform/Registry.h"
@@ -10,8 +13,10 @@
 #include "support/OriginServer.h"
 #include "support/UpstreamProxy.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -406,4 +411,63 @@ TEST_F(Tray, LeftClickSwitchesToAProxyThenToggles) {
     EXPECT_EQ(Active(), "10.0.1.1:8080");
     emit form->TrayIcon()->Click();
     EXPECT_FALSE(Config().Enabled());
+}
+
+namespace {
+
+// Runs `act` on the modal window that is up next, once.
+template <class Window> void WhenShown(const std::function<void(Window&)>& act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget());
+        if (!window) return;
+        timer->deleteLater();
+        act(*window);
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+// The editor opens with the user's list and gives its own list back on OK only.
+TEST_F(Tray, EditorTakesTheUsersListAndGivesItBackOnOk) {
+    Start();
+    AddProxies(2, 1);
+    QString shown;
+    WhenShown<TLoadProxy>([&shown](TLoadProxy& editor) {
+        shown = editor.ProxyListMemo->toPlainText();
+        editor.ProxyListMemo->setPlainText("10.0.9.9:8000\n10.0.9.9:8000\n10.0.9.8 81");
+        editor.OKBtnClick();
+    });
+    form->EditProxyClick(nullptr);
+    EXPECT_EQ(shown, "10.0.1.1:8080\n10.0.1.2:8080");
+    EXPECT_EQ(MenuCaptions(), QStringList({"10.0.9.9:8000", "10.0.9.8:81", "-", "10.0.2.1:3128"}));
+
+    WhenShown<TLoadProxy>([](TLoadProxy& editor) {
+        editor.ProxyListMemo->setPlainText("10.0.7.7:80");
+        editor.reject();
+    });
+    form->EditProxyClick(nullptr);
+    EXPECT_EQ(Config().ProxyListUser()->Count(), 2);
+}
+
+// The checker works on copies and marks the program busy while it is open; preferences
+// that are not confirmed change nothing.
+TEST_F(Tray, CheckerAndPreferencesRunModally) {
+    Start();
+    AddProxies(1, 1);
+    bool busy = false;
+    WhenShown<ProxyChackForm::TProxyCheck>([this, &busy](ProxyChackForm::TProxyCheck& checker) {
+        busy = form->ProxyCheckingInProgress();
+        EXPECT_EQ(checker.ProxyListUserCopy().Count(), 1);
+        checker.BtnCancelClick();
+    });
+    form->TestProxyClick(nullptr);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(form->ProxyCheckingInProgress());
+
+    const int interval = form->AutoSwitchTimer()->interval();
+    WhenShown<TOptions>([](TOptions& options) { options.reject(); });
+    form->PreferencesClick(nullptr);
+    EXPECT_EQ(form->AutoSwitchTimer()->interval(), interval);
 }
