@@ -1,5 +1,6 @@
 #include "app/Language.h"
 
+#include "app/ServiceAddress.h"
 #include "model/ProxyTypeTexts.h"
 #include "platform/IniFile.h"
 
@@ -13,7 +14,6 @@ static void InitLanguageResources() {
 namespace {
 
 const QString kLanguageResource = QStringLiteral(":/INTERFACE_LANG");
-const QString kFaqUrl = QStringLiteral("http://service.tollvane.invalid/faq.php");
 
 // Read straight from the embedded resource: nothing is written to a shared folder.
 const TIniFile& LanguageFile() {
@@ -33,7 +33,9 @@ QString AsciiLower(QString text) {
 } // namespace
 
 QString FaqSentence() {
-    return QStringLiteral(" For more information please refer to FAQ at ") + kFaqUrl;
+    // Without a service there is no FAQ page to point at.
+    const QString faq = FaqUrl();
+    return faq.isEmpty() ? QString() : QStringLiteral(" For more information please refer to FAQ at ") + faq;
 }
 
 QString ReadLanguageText(const QString& language, const QString& key, const QString& def) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class TProgramConfig;
+class TProxtData;
+struct TMessageStrings;
+
+// What the proxy-list download needs of the main window.
+struct TProxyListDownloadHooks {
+    std::function<bool()> CheckingInProgress;
+    // The proxy in use, or none; asked before the parse and again after the rebuild.
+    std::function<TProxtData*()> ActiveProxy;
+    std::function<void(const QString& message, const QString& link)> Warning;
+    // The information balloon with a 10 s time-out.
+    std::function<void(const QString& title, const QString& text)> Balloon;
+    std::function<void()> ReBuildProxyMenu;
+    std::function<void()> SwitchProxy;
+    // A download begins (true) or ends (false): the tray tooltip says so.
+    std::function<void(bool running)> Downloading;
+};
+
+// Connect and stall time-outs of the list transfers.
+inline constexpr int kListConnectTimeoutMs = 15000;
+inline constexpr int kListStallTimeoutMs = 30000;
+
+// Fetches the list from the configured source and parses it into config.ProxyList, the
+// active proxy kept first. Throws on any failure.
+void DownloadProxyList(TProgramConfig& config, TProxtData* activeProxy);
+
+// The main window's list download: one at a time, never while the checker is open; then the
+// balloon with the list's size, the menu filter off, the rebuild, and a switch when no proxy
+// is active any more.
+class TProxyListDownloader {
+public:
+    TProxyListDownloader(TProgramConfig& config, const TMessageStrings& ms,
+                         TProxyListDownloadHooks hooks);
+
+    void LoadProxyClick();
+    bool DownloadProxy() const { return FDownloadProxy; }
+
+private:
+    void DownloadReportingErrors();
+
+    TProgramConfig& FConfig;
+    const TMessageStrings& ms;
+    TProxyListDownloadHooks FHooks;
+    bool FDownloadProxy = false;
+};
