@@ -64,8 +64,9 @@ TProxyListDownloader::TProxyListDownloader(TProgramConfig& config, const TMessag
                                            TProxyListDownloadHooks hooks)
     : FConfig(config), ms(ms), FHooks(std::move(hooks)) {}
 
-void TProxyListDownloader::LoadProxyClick() {
+void TProxyListDownloader::LoadProxyClick(bool askedByUser) {
     if ((FHooks.CheckingInProgress && FHooks.CheckingInProgress()) || FDownloadProxy) return;
+    if (!askedByUser && FConfig.VIP() && !ServiceConfigured()) return;
     FDownloadProxy = true;
     if (FHooks.Downloading) FHooks.Downloading(true);
     DownloadReportingErrors();

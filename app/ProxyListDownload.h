@@ -37,7 +37,9 @@ public:
     TProxyListDownloader(TProgramConfig& config, const TMessageStrings& ms,
                          TProxyListDownloadHooks hooks);
 
-    void LoadProxyClick();
+    // askedByUser false (start-up, the auto-download timer): without a configured service a
+    // download from it is skipped silently, since the program contacts no host by itself.
+    void LoadProxyClick(bool askedByUser = true);
     bool DownloadProxy() const { return FDownloadProxy; }
 
 private:

@@ -67,10 +67,21 @@ int ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
     return tooLarge ? 413 : ok ? 0 : 400;
 }
 
+// Large replies (lists) are written straight from the service's shared copy, uncopied.
+constexpr qsizetype kCopyLimit = 16 * 1024;
+
 void ToResponse(const TServiceReply& reply, httplib::Response& res) {
     res.status = reply.Status;
-    res.set_content(reply.Body.constData(), size_t(reply.Body.size()),
-                    reply.ContentType.constData());
+    if (reply.Body.size() <= kCopyLimit) {
+        res.set_content(reply.Body.constData(), size_t(reply.Body.size()),
+                        reply.ContentType.constData());
+        return;
+    }
+    res.set_content_provider(
+        size_t(reply.Body.size()), reply.ContentType.toStdString(),
+        [body = reply.Body](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(body.constData() + offset, length);
+        });
 }
 
 } // namespace
@@ -88,6 +99,7 @@ void THttpServer::Route() {
     httplib::Server& s = *FServer;
     s.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     s.set_keep_alive_max_count(kKeepAliveRequests);
+    s.set_tcp_nodelay(true);
     s.set_payload_max_length(size_t(TService::kMaxBody));
     const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
         ToResponse(FService.Handle(ToRequest(req, QByteArray::fromStdString(req.body))), res);
@@ -110,9 +122,10 @@ void THttpServer::Route() {
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         if (FLog)
-            FLog(QByteArray::fromStdString(req.remote_addr + ' ' + req.method + ' ' + req.target +
-                                           ' ' + std::to_string(res.status) + ' ' +
-                                           std::to_string(res.body.size())));
+            FLog(QByteArray::fromStdString(
+                req.remote_addr + ' ' + req.method + ' ' + req.target + ' ' +
+                std::to_string(res.status) + ' ' +
+                (res.body.empty() ? res.get_header_value("Content-Length") : std::to_string(res.body.size()))));
     });
 }
 

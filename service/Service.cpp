@@ -97,9 +97,10 @@ TServiceReply TService::Engine(const TTypeRequest& request, const QByteArray& qu
 }
 
 TServiceReply TService::ProxyList(const TTypeRequest& request) {
-    const QByteArray contentType = HeaderValue(request, "content-type");
-    const auto parsed = TListRequest::FromFields(
-        [&](const QByteArray& name) { return FormDataField(contentType, request.Body, name); });
+    const QHash<QByteArray, QByteArray> fields =
+        FormDataFields(HeaderValue(request, "content-type"), request.Body);
+    const auto parsed =
+        TListRequest::FromFields([&](const QByteArray& name) { return fields.value(name); });
     if (!parsed) return BadRequest("bad filter field");
     return {200, "application/octet-stream", FLists.ListReply(*parsed)};
 }

@@ -262,4 +262,9 @@ TEST_F(Fixture, WithoutServiceNothingIsContactedAndTheWarningSaysHowToSetOne) {
     EXPECT_TRUE(rec.warnings[0].contains("TOLLVANE_SERVICE_URL"));
     EXPECT_TRUE(rec.warnings[0].contains("Preferences"));
     EXPECT_EQ(rec.balloons.size(), 1);
+    // Start-up and the timer skip it without a word.
+    downloader.LoadProxyClick(false);
+    EXPECT_EQ(rec.warnings.size(), 1);
+    EXPECT_EQ(rec.balloons.size(), 1);
+    EXPECT_EQ(rec.rebuilds, 1);
 }
