@@ -9,5 +9,4 @@ QByteArray FormDataField(const QByteArray& contentType, const QByteArray& body,
                          const QByteArray& name);
 
 // Every field of the body at once (the first of each name), for readers of many fields.
-QHash<QByteArray, QByteArray> FormDataFields(const QByteArray& contentType,
-                                             const QByteArray& body);
+QHash<QByteArray, QByteArray> FormDataFields(const QByteArray& contentType, const QByteArray& body);

@@ -122,10 +122,11 @@ void THttpServer::Route() {
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         if (FLog)
-            FLog(QByteArray::fromStdString(
-                req.remote_addr + ' ' + req.method + ' ' + req.target + ' ' +
-                std::to_string(res.status) + ' ' +
-                (res.body.empty() ? res.get_header_value("Content-Length") : std::to_string(res.body.size()))));
+            FLog(
+                QByteArray::fromStdString(req.remote_addr + ' ' + req.method + ' ' + req.target +
+                                          ' ' + std::to_string(res.status) + ' ' +
+                                          (res.body.empty() ? res.get_header_value("Content-Length")
+                                                            : std::to_string(res.body.size()))));
     });
 }
 
