@@ -1,6 +1,7 @@
 #include "app/ProxyListDownload.h"
 #include "app/Language.h"
 #include "app/ProxyListRequest.h"
+#include "app/ServiceAddress.h"
 #include "model/Warning.h"
 #include "service/FormData.h"
 #include "settings/ProgramConfig.h"
@@ -267,4 +268,32 @@ TEST_F(Fixture, WithoutServiceNothingIsContactedAndTheWarningSaysHowToSetOne) {
     EXPECT_EQ(rec.warnings.size(), 1);
     EXPECT_EQ(rec.balloons.size(), 1);
     EXPECT_EQ(rec.rebuilds, 1);
+}
+
+TEST(ServiceAddresses, OneBaseForEveryAddressAndTheFaqInTheTexts) {
+    {
+        ServiceEnvironment env("http://127.0.0.1:8080/");
+        qputenv("TOLLVANE_TYPE_URL2", "http://127.0.0.2:8081/type.php");
+        EXPECT_EQ(ServiceUrl("/engine/index2.php?proxylist="),
+                  "http://127.0.0.1:8080/engine/index2.php?proxylist=");
+        EXPECT_EQ(TypeScriptUrl(), "http://127.0.0.1:8080/engine/type.php");
+        EXPECT_EQ(TypeScriptUrl2(), "http://127.0.0.2:8081/type.php");
+        EXPECT_EQ(HomePageUrl(), "http://127.0.0.1:8080/");
+        qunsetenv("TOLLVANE_TYPE_URL2");
+        EXPECT_EQ(TypeScriptUrl2(), "http://127.0.0.1:8080/type.php");
+        TMessageStrings ms;
+        LoadMessageStrings(QStringLiteral("русский"), ms);
+        EXPECT_TRUE(ms.sCannotRunTwoCopies.endsWith(" http://127.0.0.1:8080/faq.php"));
+    }
+    ServiceEnvironment none{QString()};
+    EXPECT_FALSE(ServiceConfigured());
+    EXPECT_EQ(FaqUrl(), "");
+    EXPECT_EQ(TypeScriptUrl(), "");
+    TMessageStrings ms;
+    for (const QString& language :
+         {QStringLiteral("english"), QStringLiteral("русский"), QStringLiteral("française")}) {
+        LoadMessageStrings(language, ms);
+        EXPECT_FALSE(ms.sCannotRunTwoCopies.contains("http")) << language.toStdString();
+        EXPECT_TRUE(ms.sCannotRunTwoCopies.endsWith('.')) << language.toStdString();
+    }
 }
