@@ -35,6 +35,8 @@ public:
     void SetBaseUrl(const QByteArray& baseUrl);
 
     TServiceReply Handle(const TTypeRequest& request);
+    // Before serving: proxies ("ip:port") the type script calls botnet members.
+    void SetBotnetList(TTypeScript::TBotnetList list) { FScript.SetBotnetList(std::move(list)); }
     // Before serving: sees every request before it is answered (on the server's threads).
     void SetObserver(std::function<void(const TTypeRequest&)> observer) {
         FObserver = std::move(observer);
