@@ -5,6 +5,7 @@
 #include "app/ServiceAddress.h"
 #include "app/WorkerTransfer.h"
 #include "platform/HttpClient.h"
+#include "platform/Shutdown.h"
 #include "settings/ExtendedClasses.h"
 #include "settings/ProgramConfig.h"
 
@@ -49,7 +50,7 @@ void Parse(TProxyCollection& list, QByteArray bytes, bool vip, TProxtData* activ
 
 } // namespace
 
-void DownloadProxyList(TProgramConfig& config, TProxtData* activeProxy) {
+void DownloadProxyList(TProgramConfig& config, const std::function<TProxtData*()>& activeProxy) {
     const bool vip = config.VIP();
     if (vip && !ServiceConfigured()) throw ENoService();
     const QString url =
@@ -57,7 +58,7 @@ void DownloadProxyList(TProgramConfig& config, TProxtData* activeProxy) {
     const QList<THttpFormField> form = vip ? ProxyListForm(config) : QList<THttpFormField>();
     const QByteArray bytes =
         RunTransferServingEvents([&](THttpAbort& abort) { return Fetch(vip, url, form, abort); });
-    Parse(*config.ProxyList(), bytes, vip, activeProxy);
+    Parse(*config.ProxyList(), bytes, vip, activeProxy ? activeProxy() : nullptr);
 }
 
 TProxyListDownloader::TProxyListDownloader(TProgramConfig& config, const TMessageStrings& ms,
@@ -71,6 +72,11 @@ void TProxyListDownloader::LoadProxyClick(bool askedByUser) {
     if (FHooks.Downloading) FHooks.Downloading(true);
     DownloadReportingErrors();
     if (FHooks.Downloading) FHooks.Downloading(false);
+    if (ShutdownBegun()) {
+        // Exit was chosen while the transfer ran: it was aborted, and nobody is left to tell.
+        FDownloadProxy = false;
+        return;
+    }
     if (FHooks.Balloon)
         FHooks.Balloon(ms.sProxyDownloadedTitle, ms.sProxyDownloadedMsg + QStringLiteral(": ") +
                                                      QString::number(FConfig.ProxyList()->Count()));
@@ -82,12 +88,13 @@ void TProxyListDownloader::LoadProxyClick(bool askedByUser) {
 
 void TProxyListDownloader::DownloadReportingErrors() {
     try {
-        DownloadProxyList(FConfig, FHooks.ActiveProxy ? FHooks.ActiveProxy() : nullptr);
+        DownloadProxyList(FConfig, FHooks.ActiveProxy);
     } catch (const ENoService& e) {
         // Says what to do, since no page of a service can.
         if (FHooks.Warning)
             FHooks.Warning(ms.sErrorLoadingProxyList + u' ' + e.Message(), FaqUrl());
     } catch (...) {
-        if (FHooks.Warning) FHooks.Warning(ms.sErrorLoadingProxyList, FaqUrl());
+        if (FHooks.Warning && !ShutdownBegun())
+            FHooks.Warning(ms.sErrorLoadingProxyList, FaqUrl());
     }
 }

@@ -26,8 +26,9 @@ inline constexpr int kListConnectTimeoutMs = 15000;
 inline constexpr int kListStallTimeoutMs = 30000;
 
 // Fetches the list from the configured source and parses it into config.ProxyList, the
-// active proxy kept first. Throws on any failure.
-void DownloadProxyList(TProgramConfig& config, TProxtData* activeProxy);
+// active proxy kept first. The active proxy is asked for only after the transfer, since the
+// user may switch proxies or edit lists while it runs. Throws on any failure.
+void DownloadProxyList(TProgramConfig& config, const std::function<TProxtData*()>& activeProxy);
 
 // The main window's list download: one at a time, never while the checker is open; then the
 // balloon with the list's size, the menu filter off, the rebuild, and a switch when no proxy

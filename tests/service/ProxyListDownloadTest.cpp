@@ -3,6 +3,7 @@
 #include "app/ProxyListRequest.h"
 #include "app/ServiceAddress.h"
 #include "model/Warning.h"
+#include "platform/Shutdown.h"
 #include "service/FormData.h"
 #include "settings/ProgramConfig.h"
 #include "support/FakeProxy.h"
@@ -296,4 +297,21 @@ TEST(ServiceAddresses, OneBaseForEveryAddressAndTheFaqInTheTexts) {
         EXPECT_FALSE(ms.sCannotRunTwoCopies.contains("http")) << language.toStdString();
         EXPECT_TRUE(ms.sCannotRunTwoCopies.endsWith('.')) << language.toStdString();
     }
+}
+
+TEST_F(Fixture, ExitDuringTheTransferAbortsItWithoutAWord) {
+    ServiceEnvironment env(service.Url());
+    std::atomic<bool> answered{false};
+    service.Service().SetObserver([&](const TTypeRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        answered = true;
+    });
+    TProxyListDownloader downloader(config, ms, rec.Hooks());
+    QTimer::singleShot(100, [] { SetShutdownBegun(true); });
+    downloader.LoadProxyClick();
+    SetShutdownBegun(false);
+    EXPECT_FALSE(answered); // not held up by the silent service
+    EXPECT_TRUE(rec.warnings.isEmpty());
+    EXPECT_TRUE(rec.balloons.isEmpty());
+    EXPECT_FALSE(downloader.DownloadProxy());
 }
