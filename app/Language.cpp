@@ -1,5 +1,6 @@
 #include "app/Language.h"
 
+#include "app/ServiceAddress.h"
 #include "model/ProxyTypeTexts.h"
 #include "platform/IniFile.h"
 
@@ -13,7 +14,9 @@ static void InitLanguageResources() {
 namespace {
 
 const QString kLanguageResource = QStringLiteral(":/INTERFACE_LANG");
-const QString kFaqUrl = QStringLiteral("http://service.tollvane.invalid/faq.php");
+// The language file writes the FAQ address as this stand-in; the real one depends on the
+// configured service.
+const QString kFaqStandIn = QStringLiteral("http://service.tollvane.invalid/faq.php");
 
 // Read straight from the embedded resource: nothing is written to a shared folder.
 const TIniFile& LanguageFile() {
@@ -33,11 +36,31 @@ QString AsciiLower(QString text) {
 } // namespace
 
 QString FaqSentence() {
-    return QStringLiteral(" For more information please refer to FAQ at ") + kFaqUrl;
+    // Without a service there is no FAQ page to point at.
+    const QString faq = FaqUrl();
+    return faq.isEmpty() ? QString()
+                         : QStringLiteral(" For more information please refer to FAQ at ") + faq;
 }
 
+namespace {
+
+// The stand-in replaced by the FAQ address; without one the sentence naming it goes, up to
+// the end of the sentence before it.
+QString WithFaqAddress(QString text) {
+    const qsizetype at = text.indexOf(kFaqStandIn);
+    if (at < 0) return text;
+    const QString faq = FaqUrl();
+    if (!faq.isEmpty()) return text.replace(kFaqStandIn, faq);
+    qsizetype end = at;
+    while (end > 0 && !(QStringLiteral(".!?").contains(text[end - 1]) && text[end].isSpace()))
+        --end;
+    return text.left(end) + text.mid(at + kFaqStandIn.size());
+}
+
+} // namespace
+
 QString ReadLanguageText(const QString& language, const QString& key, const QString& def) {
-    return LanguageFile().ReadString(language, key, def);
+    return WithFaqAddress(LanguageFile().ReadString(language, key, def));
 }
 
 void LoadMessageStrings(const QString& language, TMessageStrings& ms) {

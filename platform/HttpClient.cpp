@@ -97,6 +97,11 @@ QByteArray THttpClient::GetBytes(const QString& url) {
 }
 
 QString THttpClient::PostMultipart(const QString& url, const QList<THttpFormField>& fields) {
+    return DecodeText(PostMultipartBytes(url, fields));
+}
+
+QByteArray THttpClient::PostMultipartBytes(const QString& url,
+                                           const QList<THttpFormField>& fields) {
     TTransfer transfer;
     Prepare(url, transfer);
     transfer.mime = curl_mime_init(FEasy);
@@ -107,7 +112,7 @@ QString THttpClient::PostMultipart(const QString& url, const QList<THttpFormFiel
     }
     curl_easy_setopt(FEasy, CURLOPT_MIMEPOST, transfer.mime);
     Perform(transfer);
-    return DecodeText(transfer.body);
+    return transfer.body;
 }
 
 void THttpClient::Prepare(const QString& url, TTransfer& transfer) {

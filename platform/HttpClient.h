@@ -72,6 +72,8 @@ public:
     QString Get(const QString& url);
     QByteArray GetBytes(const QString& url);
     QString PostMultipart(const QString& url, const QList<THttpFormField>& fields);
+    // The reply's bytes as they came (after content decoding), for binary replies.
+    QByteArray PostMultipartBytes(const QString& url, const QList<THttpFormField>& fields);
 
     // The status of the last reply (0 before any).
     int ResponseCode() const { return FResponseCode; }

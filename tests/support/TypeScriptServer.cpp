@@ -28,7 +28,7 @@ TTypeRequest ParseRequest(const QByteArray& head, const QByteArray& body, const 
 } // namespace
 
 TypeScriptServer::TypeScriptServer() : FListener([this](Socket& client) { Serve(client); }) {
-    FScript.SetBotnetList([this](const QByteArray& proxy) { return FBotnet.contains(proxy); });
+    FService.SetBotnetList([this](const QByteArray& proxy) { return FBotnet.contains(proxy); });
 }
 
 QString TypeScriptServer::Url() const {
@@ -56,9 +56,10 @@ void TypeScriptServer::Serve(Socket& client) {
         client.Send(FFixedReply);
         return;
     }
-    const TTypeReply reply =
-        FScript.Answer(ParseRequest(head, data.mid(headEnd, length), PeerAddress(client.Fd())));
-    const QByteArray status = reply.Status == 200 ? "200 OK" : "400 Bad Request";
+    const TServiceReply reply =
+        FService.Handle(ParseRequest(head, data.mid(headEnd, length), PeerAddress(client.Fd())));
+    const QByteArray status =
+        QByteArray::number(reply.Status) + (reply.Status == 200 ? " OK" : " Error");
     client.Send(OriginServer::Response(reply.Body, status));
 }
 
