@@ -1,4 +1,5 @@
 #include "app/MainFormCode.h"
+#include "app/ServiceAddress.h"
 
 #include "checker/form/ProxyChackForm.h"
 #include "dialogs/ManageProxy.h"
@@ -38,15 +39,8 @@ namespace {
 
 const QString kCaption = QStringLiteral("Tollvane Portable - TVN 3.1.0");
 
-QString ServiceBase() {
-    const QByteArray env = qgetenv("TOLLVANE_SERVICE_URL");
-    return env.isEmpty() ? QStringLiteral(TOLLVANE_SERVICE_URL_DEFAULT) : QString::fromUtf8(env);
-}
-
 } // namespace
 
-const QString kHomePage = ServiceBase() + u'/';
-const QString kFaqLink = ServiceBase() + QStringLiteral("/faq.php");
 const QString kNoTrayNotice = QStringLiteral(
     "This desktop offers no system tray, so the Tollvane icon and its menu cannot be shown. "
     "The program keeps running: your browsers use its relay on 127.0.0.1:3128, and the "
@@ -97,7 +91,7 @@ void TMainForm::FormCreate() {
     CreateRelay();
     proxyManager = std::make_unique<TProxyManager>();
     if (AnotherCopyRuns()) {
-        ShowWarningMessage(ms.sCannotRunTwoCopies, kFaqLink);
+        ShowWarningMessage(ms.sCannotRunTwoCopies, FaqUrl());
         return EndEarly();
     }
     HandOverBrowsers();
@@ -150,7 +144,7 @@ void TMainForm::CreateRelay() {
 void TMainForm::TellWhenNoTray() {
     if (TCoolTrayIcon::TrayAvailable()) return;
     QMetaObject::invokeMethod(
-        this, [this] { ShowWarningMessage(kNoTrayNotice, kFaqLink); }, Qt::QueuedConnection);
+        this, [this] { ShowWarningMessage(kNoTrayNotice, FaqUrl()); }, Qt::QueuedConnection);
 }
 
 void TMainForm::CreateHotkeys() {
@@ -223,7 +217,7 @@ void TMainForm::HandOverBrowsers() {
     hooks.warn = [this](const QString& message, const QString& link) {
         ShowWarningMessage(message, link);
     };
-    hooks.faqLink = kFaqLink;
+    hooks.faqLink = FaqUrl();
     FHandOver = std::make_unique<TBrowserHandOver>(*proxyManager, *FProcessInfo, hooks);
     FHandOver->SetMessages({ms.sCannotSetupIE, ms.sCannotSetupFF, ms.sCannotSetupOP});
     FHandOver->RecoverAfterUncleanEnd();
@@ -281,14 +275,14 @@ void TMainForm::KeepUnreadableConfig(const QString& error) {
     message += renamed ? QStringLiteral("It was kept as %1 and the default settings are used.")
                              .arg(QDir::toNativeSeparators(kept))
                        : QStringLiteral("The default settings are used.");
-    ShowWarningMessage(message, kFaqLink);
+    ShowWarningMessage(message, FaqUrl());
 }
 
 void TMainForm::SaveProgramConfig() {
     try {
         FProgramConfig->SaveToFile(ConfigFileName(), kSettingsKey);
     } catch (const Exception& e) {
-        ShowWarningMessage(e.Message(), kFaqLink);
+        ShowWarningMessage(e.Message(), FaqUrl());
     }
 }
 

@@ -202,7 +202,5 @@ private:
     QPointer<ProxyChackForm::TProxyCheck> ProxyCheck;
 };
 
-extern const QString kFaqLink;
-extern const QString kHomePage;
 // Said once, after start-up, when the desktop has no system tray.
 extern const QString kNoTrayNotice;

@@ -1,6 +1,7 @@
 // The tray icon and its menu: the items, the proxy submenu, the enabled states and texts.
 #include "app/CoolTrayIcon.h"
 #include "app/MainFormCode.h"
+#include "app/ServiceAddress.h"
 #include "app/UsageHistory.h"
 #include "country/CountryDatabase.h"
 #include "menu/MenuItemEx.h"
@@ -262,5 +263,5 @@ void TMainForm::LoadProxyClick(QObject* sender) {
 }
 
 void TMainForm::AboutClick() {
-    QDesktopServices::openUrl(QUrl(kHomePage));
+    if (!HomePageUrl().isEmpty()) QDesktopServices::openUrl(QUrl(HomePageUrl()));
 }

@@ -1,5 +1,6 @@
 // Which proxy the relay forwards through, and whether it forwards through one at all.
 #include "app/MainFormCode.h"
+#include "app/ServiceAddress.h"
 #include "app/UsageHistory.h"
 #include "menu/MenuItemEx.h"
 #include "model/DelimitedText.h"
@@ -61,7 +62,7 @@ void TMainForm::DeleteProxyClick(QObject* sender) {
         ReBuildProxyMenu();
         PostMenuState();
     } catch (const Exception& e) {
-        ShowWarningMessage(e.Message(), kFaqLink);
+        ShowWarningMessage(e.Message(), FaqUrl());
         return;
     }
     if (sender) SwitchProxyClick(sender);
@@ -82,7 +83,7 @@ void TMainForm::ApplyLocalProxy() {
         proxyServer->SetLocalProxy(parts[1]);
         proxyServer->SetLocalProxyUserPass(parts[0]);
     } catch (const Exception&) {
-        ShowWarningMessage(ms.sCannotSetupLocalProxy, kFaqLink);
+        ShowWarningMessage(ms.sCannotSetupLocalProxy, FaqUrl());
     }
 }
 

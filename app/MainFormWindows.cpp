@@ -1,6 +1,7 @@
 // The commands that open the program's other windows: the proxy-list editor, the checker
 // and the preferences dialog. The windows reach the main window only through their context.
 #include "app/MainFormCode.h"
+#include "app/ServiceAddress.h"
 
 #include "checker/form/ProxyChackForm.h"
 #include "dialogs/ManageProxy.h"
@@ -14,7 +15,7 @@ TFormContext TMainForm::FormContext() {
     TFormContext context;
     context.ProgramConfig = FProgramConfig.get();
     context.ms = &ms;
-    context.FaqLink = kFaqLink;
+    context.FaqLink = FaqUrl();
     context.ShowWarningMessage = [this](const QString& message, const QString& link) {
         ShowWarningMessage(message, link);
     };

@@ -1,5 +1,7 @@
 #include "checker/CheckSites.h"
 
+#include "app/ServiceAddress.h"
+
 #include "checker/ProxyTest.h"
 
 #include <QFile>
@@ -7,19 +9,6 @@
 #include <QTextStream>
 
 namespace {
-
-QString FromEnvironment(const char* name, const QString& fallback) {
-    const QByteArray value = qgetenv(name);
-    return value.isEmpty() ? fallback : QString::fromUtf8(value);
-}
-
-QString ServiceBase() {
-    return FromEnvironment("TOLLVANE_SERVICE_URL", QStringLiteral(TOLLVANE_SERVICE_URL_DEFAULT));
-}
-
-QString SecondTypeHost() {
-    return FromEnvironment("TOLLVANE_TYPE_URL2", QStringLiteral(TOLLVANE_TYPE_URL2_DEFAULT));
-}
 
 // Plain-HTTP pages that have kept their address and wording for years.
 const TCheckSite kAlivePages[] = {
@@ -63,8 +52,9 @@ void AddLine(TCheckSites& sites, const QString& line) {
 
 TCheckSites DefaultCheckSites() {
     TCheckSites sites;
-    sites.Type << SecondTypeHost() + QStringLiteral("/type.php")
-               << ServiceBase() + QStringLiteral("/engine/type.php");
+    // Without a service there is no type script, and the type test is left out.
+    for (const QString& url : {TypeScriptUrl2(), TypeScriptUrl()})
+        if (!url.isEmpty()) sites.Type << url;
     for (const TCheckSite& page : kAlivePages)
         sites.Http << page;
     for (int i = 2; i < 7; ++i)

@@ -30,10 +30,16 @@ QString WriteFile(const QTemporaryDir& dir, const QByteArray& text) {
 
 TEST(CheckSites, BuiltInTableHasItsShape) {
     ScopedEnv service("TOLLVANE_SERVICE_URL", "http://127.0.0.1:1");
-    ScopedEnv second("TOLLVANE_TYPE_URL2", "http://127.0.0.1:2");
+    ScopedEnv second("TOLLVANE_TYPE_URL2", "http://127.0.0.1:2/type.php");
     const TCheckSites sites = DefaultCheckSites();
     EXPECT_EQ(sites.Type,
               QStringList({"http://127.0.0.1:2/type.php", "http://127.0.0.1:1/engine/type.php"}));
+    {
+        // Without a service there is no type script to ask.
+        ScopedEnv none("TOLLVANE_SERVICE_URL", "");
+        ScopedEnv noSecond("TOLLVANE_TYPE_URL2", "");
+        EXPECT_TRUE(DefaultCheckSites().Type.isEmpty());
+    }
     ASSERT_EQ(sites.Http.size(), 12);
     QSet<QString> distinct;
     for (int i = 0; i < 7; ++i)
