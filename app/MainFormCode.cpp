@@ -1,19 +1,19 @@
 #include "app/MainFormCode.h"
-#include "app/ServiceAddress.h"
-
-#include "checker/form/ProxyChackForm.h"
-#include "dialogs/ManageProxy.h"
-#include "dialogs/OptionsFormCode.h"
 
 #include "app/CommandServer.h"
 #include "app/CoolTrayIcon.h"
 #include "app/HotKey.h"
 #include "app/MainHotkeys.h"
+#include "app/ProxyListDownload.h"
+#include "app/ServiceAddress.h"
 #include "app/ShutdownSignals.h"
 #include "app/WarningMessage.h"
 #include "browsers/BrowserHandOver.h"
 #include "browsers/ProcessInfoLite.h"
 #include "browsers/ProxyManager.h"
+#include "checker/form/ProxyChackForm.h"
+#include "dialogs/ManageProxy.h"
+#include "dialogs/OptionsFormCode.h"
 #include "menu/MenuItemEx.h"
 #include "menu/PngImageList.h"
 #include "menu/PopupMenuEx.h"
@@ -101,8 +101,9 @@ void TMainForm::FormCreate() {
     CreateMenuItems();
     CreateTimers();
     CreateTrayIcon();
-    // Joins when the list download lands: if (FProgramConfig->VIP()) LoadProxyClick(nullptr);
-    // Joins when the update check lands: ScheduleUpdateCheck().
+    CreateDownloader();
+    if (FProgramConfig->VIP()) LoadProxyClick(this);
+    ScheduleUpdateCheck();
     LoadMenuStrings(FProgramConfig->Language());
     ReBuildProxyMenu();
     ApplyTimers();

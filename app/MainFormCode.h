@@ -29,6 +29,7 @@ class TProcessInfoLite;
 class TProgramConfig;
 class TProxtData;
 class TProxyManager;
+class TProxyListDownloader;
 class TProxyServer;
 class TShutdownSignals;
 
@@ -98,8 +99,8 @@ public:
     TKSHotkey* Hotkeys() const { return KSHotkey; }
     bool ProxyCheckingInProgress() const { return FProxyCheckingInProgress; }
     void SetProxyCheckingInProgress(bool value) { FProxyCheckingInProgress = value; }
-    bool DownloadProxy() const { return FDownloadProxy; }
-    void SetDownloadProxy(bool value) { FDownloadProxy = value; }
+    // A list download is under way.
+    bool DownloadProxy() const;
 
     // The browser hand-over (pointing the chosen browsers at the relay and back).
     int SetupBrowser();
@@ -145,6 +146,9 @@ private:
     void ApplyLocalProxy();
     // What the other windows need of this one.
     TFormContext FormContext();
+    void CreateDownloader();
+    void ScheduleUpdateCheck();
+    static bool DownloadCountryData(QStringList& countries, QStringList& ports);
     TLoadProxy& ProxyEditor();
     TOptions& OptionsDialog();
     void SetItemTexts(TMenuItemEx* item, const QString& language, const char* key,
@@ -156,7 +160,6 @@ private:
     bool FExitRequested = false;
     bool FEndedEarly = false;
     bool FConfigFromFile = false;
-    bool FDownloadProxy = false;
     bool FProxyCheckingInProgress = false;
     bool mCanClose = true;
     std::mt19937 FRandom;
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<TProxyManager> proxyManager;
     std::unique_ptr<TProxyServer> proxyServer;
     std::unique_ptr<TBrowserHandOver> FHandOver;
+    std::unique_ptr<TProxyListDownloader> FDownloader;
     TShutdownSignals* FShutdownSignals = nullptr;
     // The other windows: the editor and the preferences are made once, at first use; each
     // showing of the checker gets a new window, which frees itself when it is closed.

@@ -1,6 +1,7 @@
 // The tray icon and its menu: the items, the proxy submenu, the enabled states and texts.
 #include "app/CoolTrayIcon.h"
 #include "app/MainFormCode.h"
+
 #include "app/ServiceAddress.h"
 #include "app/UsageHistory.h"
 #include "country/CountryDatabase.h"
@@ -255,11 +256,6 @@ QString TMainForm::ActiveProxyHintText() const {
             text += QStringLiteral(" (") + FActiveProxy->CountryCode() + u')';
     }
     return text;
-}
-
-void TMainForm::LoadProxyClick(QObject* sender) {
-    if (FProxyCheckingInProgress || FDownloadProxy) return;
-    // Joins when the list download lands.
 }
 
 void TMainForm::AboutClick() {

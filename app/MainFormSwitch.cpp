@@ -1,5 +1,6 @@
 // Which proxy the relay forwards through, and whether it forwards through one at all.
 #include "app/MainFormCode.h"
+
 #include "app/ServiceAddress.h"
 #include "app/UsageHistory.h"
 #include "menu/MenuItemEx.h"

@@ -1,6 +1,7 @@
 // The commands that open the program's other windows: the proxy-list editor, the checker
 // and the preferences dialog. The windows reach the main window only through their context.
 #include "app/MainFormCode.h"
+
 #include "app/ServiceAddress.h"
 
 #include "checker/form/ProxyChackForm.h"
@@ -37,7 +38,7 @@ TOptions& TMainForm::OptionsDialog() {
         context.RestoreBrowser = [this] { return RestoreBrowser(); };
         context.SetupBrowser = [this] { return SetupBrowser(); };
         context.LoadProxyClick = [this](QObject* sender) { LoadProxyClick(sender); };
-        context.DownloadCountryData = [](QStringList&, QStringList&) { return false; };
+        context.DownloadCountryData = &TMainForm::DownloadCountryData;
         Options = std::make_unique<TOptions>(context, this);
     }
     return *Options;

@@ -11,6 +11,7 @@
 #include "relay/ProxyServer.h"
 #include "settings/ProgramConfig.h"
 #include "support/OriginServer.h"
+#include "support/ServiceRunner.h"
 #include "support/UpstreamProxy.h"
 
 #include <QApplication>
@@ -470,4 +471,22 @@ TEST_F(Tray, CheckerAndPreferencesRunModally) {
     WhenShown<TOptions>([](TOptions& options) { options.reject(); });
     form->PreferencesClick(nullptr);
     EXPECT_EQ(form->AutoSwitchTimer()->interval(), interval);
+}
+
+// With the service's list chosen, start-up downloads it. With no proxy active the download
+// switches to one, but proxying stays off until start-up is over: the relay starts direct.
+TEST_F(Tray, StartUpDownloadsTheServicesList) {
+    fixture::ServiceRunner service("10.0.3.1:8080|US|United States|8|e|y|y|120|1.5|98\n"
+                                   "10.0.3.2:3128|DE|Germany|6|a|n|y|40|3|90\n");
+    ASSERT_FALSE(service.Start().isEmpty());
+    qputenv("TOLLVANE_SERVICE_URL", service.Url().toUtf8());
+    Prepare([](TProgramConfig& c) { c.SetVIP(true); });
+    Start();
+    qunsetenv("TOLLVANE_SERVICE_URL");
+    EXPECT_EQ(MenuCaptions(), QStringList({"10.0.3.1:8080", "10.0.3.2:3128"}));
+    EXPECT_TRUE(Active() == "10.0.3.1:8080" || Active() == "10.0.3.2:3128") << qPrintable(Active());
+    EXPECT_FALSE(Config().Enabled());
+    EXPECT_EQ(form->ProxyServer()->GatewayProxy(), ":0");
+    EXPECT_FALSE(form->DownloadProxy());
+    EXPECT_TRUE(warnings.messages.isEmpty());
 }
