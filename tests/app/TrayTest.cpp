@@ -482,7 +482,7 @@ TEST_F(Tray, StartUpDownloadsTheServicesList) {
     qputenv("TOLLVANE_SERVICE_URL", service.Url().toUtf8());
     Prepare([](TProgramConfig& c) { c.SetVIP(true); });
     Start();
-    qunsetenv("TOLLVANE_SERVICE_URL");
+    qputenv("TOLLVANE_SERVICE_URL", "");
     EXPECT_EQ(MenuCaptions(), QStringList({"10.0.3.1:8080", "10.0.3.2:3128"}));
     EXPECT_TRUE(Active() == "10.0.3.1:8080" || Active() == "10.0.3.2:3128") << qPrintable(Active());
     EXPECT_FALSE(Config().Enabled());

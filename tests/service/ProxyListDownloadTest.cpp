@@ -32,7 +32,8 @@ public:
     explicit ServiceEnvironment(const QString& url) {
         qputenv("TOLLVANE_SERVICE_URL", url.toUtf8());
     }
-    ~ServiceEnvironment() { qunsetenv("TOLLVANE_SERVICE_URL"); }
+    // Back to no service, whatever the build names.
+    ~ServiceEnvironment() { qputenv("TOLLVANE_SERVICE_URL", ""); }
 };
 
 // A main window's worth of hooks that records what the download did.

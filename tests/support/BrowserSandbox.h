@@ -25,6 +25,9 @@ public:
         setenv("GSETTINGS_BACKEND", backend, 1);
         unsetenv("XDG_CURRENT_DESKTOP");
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // Whatever service the build names, the program under test asks none by itself;
+        // tests that want one point it at their own on 127.0.0.1.
+        setenv("TOLLVANE_SERVICE_URL", "", 1);
     }
 
     QString Home() const { return QDir(FDir.path()).filePath(QStringLiteral("home")); }
