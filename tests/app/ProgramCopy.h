@@ -46,7 +46,10 @@ struct ProgramCopy {
 
     void Start() {
         const QString exe = dir.filePath("tollvane");
-        ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, exe));
+        // A second start runs the same copy again.
+        if (!QFile::exists(exe)) {
+            ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, exe));
+        }
         program.setProcessEnvironment(env);
         program.start(exe, {});
         ASSERT_TRUE(program.waitForStarted(10000));

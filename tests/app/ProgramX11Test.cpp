@@ -3,6 +3,7 @@
 #include "settings/ProgramConfig.h"
 
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 
 // The real program on a private X server (display :85): a hotkey pressed through XTEST and a
@@ -83,4 +84,30 @@ TEST_F(ProgramOnX11, HotkeyAndCommandBothSwitch) {
         activeListed |= saved.ProxyListUser()->Items(i)->AsString() == saved.ActiveProxyServer();
     EXPECT_TRUE(activeListed) << qPrintable(saved.ActiveProxyServer());
     EXPECT_TRUE(saved.Enabled());
+}
+
+// Ctrl+Shift+E turns proxying off in one run, `--command enableproxy` on again in the next.
+TEST_F(ProgramOnX11, HotkeyAndCommandBothToggle) {
+    ProgramCopy copy;
+    {
+        TProgramConfig config;
+        config.ProxyListUser()->Add("", "", 3, "10.0.1.1", 8080);
+        config.SetActiveProxyServer("10.0.1.1:8080");
+        config.SetEnabled(true);
+        config.SaveToFile(copy.File("config.cfg"), TMainForm::kSettingsKey);
+    }
+    copy.env.insert("DISPLAY", kDisplay);
+    copy.env.insert("QT_QPA_PLATFORM", "xcb");
+    const auto runOnce = [&](const std::function<void()>& toggle) {
+        copy.Start();
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(copy.File("run") + "/tollvane/command"); }));
+        toggle();
+        QThread::msleep(500); // a key press travels through the X server
+        copy.TerminateInOrder();
+        TProgramConfig saved;
+        saved.LoadFromFile(copy.File("config.cfg"), TMainForm::kSettingsKey);
+        return saved.Enabled();
+    };
+    EXPECT_FALSE(runOnce([] { Press("ctrl+shift+e"); }));
+    EXPECT_TRUE(runOnce([&] { EXPECT_EQ(copy.Command("enableproxy"), 0); }));
 }
