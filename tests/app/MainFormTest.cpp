@@ -100,7 +100,9 @@ TEST(Program, TerminationDuringStartUpEndsInOrder) {
 TEST(Program, SecondCopyWarnsAndEndsWithoutTouchingAnything) {
     ProgramCopy first;
     first.Start();
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(first.File("config.cfg")); }));
+    // Start-up is over once the command socket is there (the update check's date is written
+    // before it).
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(first.File("run") + "/tollvane/command"); }));
     const QString registry = TRegistry::DefaultFileName();
     const QByteArray backup = ReadAll(registry);
     ASSERT_FALSE(backup.isEmpty()); // the first copy's browser backup
