@@ -1,6 +1,7 @@
 #include "app/MainFormCode.h"
 
 #include "app/CommandServer.h"
+#include "app/ConfigLocation.h"
 #include "app/CoolTrayIcon.h"
 #include "app/HotKey.h"
 #include "app/MainHotkeys.h"
@@ -59,8 +60,9 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::ConfigFileName() const {
-    const QString folder =
-        FConfigFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfigFolder;
+    const QString folder = FConfigFolder.isEmpty()
+                               ? ConfigFolder(QCoreApplication::applicationDirPath())
+                               : FConfigFolder;
     return QDir(folder).filePath(QStringLiteral("config.cfg"));
 }
 
@@ -281,6 +283,8 @@ void TMainForm::KeepUnreadableConfig(const QString& error) {
 
 void TMainForm::SaveProgramConfig() {
     try {
+        // The per-user folder of an installed copy does not exist before its first save.
+        QDir().mkpath(QFileInfo(ConfigFileName()).path());
         FProgramConfig->SaveToFile(ConfigFileName(), kSettingsKey);
     } catch (const Exception& e) {
         ShowWarningMessage(e.Message(), FaqUrl());

@@ -43,7 +43,7 @@ public:
     // The key "config.cfg" is written with.
     static constexpr std::uint16_t kSettingsKey = 0x7A3D;
 
-    // configFolder: where "config.cfg" lives; empty means the executable's folder.
+    // configFolder: where "config.cfg" lives; empty: ConfigFolder() of the executable's folder.
     explicit TMainForm(const QString& configFolder = QString(), QWidget* parent = nullptr);
     ~TMainForm() override;
 

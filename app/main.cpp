@@ -1,5 +1,6 @@
 #include "app/BuiltInSkin.h"
 #include "app/CommandClient.h"
+#include "app/InfoOptions.h"
 #include "app/MainFormCode.h"
 #include "app/WarningMessage.h"
 #include "model/Warning.h"
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[]) {
     // `--command NAME` hands a hotkey's command to the running copy and ends.
     if (auto code = HandleCommandOption(argc, argv)) return *code;
+    if (auto code = HandleInfoOption(argc, argv)) return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
     // The program lives in the tray: closing a dialog must not end it.

@@ -1,13 +1,16 @@
 #include "dialogs/OptionsFormCode.h"
 
 #include "app/Language.h"
+#include "dialogs/Autostart.h"
 #include "dialogs/CollapsibleGroup.h"
 #include "dialogs/Controls.h"
+#include "platform/Exception.h"
 #include "platform/HttpClient.h"
 #include "settings/ProgramConfig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,6 +190,7 @@ void TOptions::CreateSettingsGroup() {
     cmbBrowser = DropDownList(body, kBrowsers);
     lblLanguage = new QLabel(body);
     cmbLanguage = DropDownList(body, kLanguages);
+    cbAutostart = new QCheckBox(body);
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(4, 4, 4, 4);
     Pair(grid, 0, cbAutoDownload, spnAutoDownload);
@@ -198,6 +202,7 @@ void TOptions::CreateSettingsGroup() {
     grid->addWidget(eLocalProxyServer, 6, 0, 1, 2);
     Pair(grid, 7, lblBrowser, cmbBrowser);
     Pair(grid, 8, lblLanguage, cmbLanguage);
+    grid->addWidget(cbAutostart, 9, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnMinimumWidth(1, 170);
 }
@@ -301,6 +306,7 @@ void TOptions::Translate() {
     sLabelFX23->setText(t.Plain("Options_URL", QStringLiteral("URL")));
     lblBrowser->setText(t.Plain("Options_Browser", QStringLiteral("Please choose your browser")));
     lblLanguage->setText(t.Plain("Options_Languag", QStringLiteral("Language")));
+    cbAutostart->setText(t.Text("Options_Autostart", QStringLiteral("Start with the desktop")));
     btnClearHistory->setText(t.Text("Btn_ClearHostory", QStringLiteral("Clear History")));
     OKBtn->setText(t.Text("OKBtn", QStringLiteral("OK")));
     t.SetTitle(*this, "sTitlePreferences", QStringLiteral("Preferences"));
@@ -388,6 +394,7 @@ void TOptions::LoadControls() {
     cbLocalProxy->setChecked(c.UseLocalProxy());
     eLocalProxyServer->setText(c.LocalProxyIp());
     RatioGroupSort->setChecked(c.Sort());
+    cbAutostart->setChecked(AutostartEnabled());
     for (auto handler : {&TOptions::cbAutoDownloadClick, &TOptions::cbAutoSwitchClick,
                          &TOptions::cbKeepHistoryClick, &TOptions::cbLocalProxyClick,
                          &TOptions::RatioGroupSortClick})
@@ -446,6 +453,7 @@ void TOptions::btnClearHistoryClick() {
 bool TOptions::ssClick() {
     if (!SourceChecked()) return false;
     WriteSettings();
+    ApplyAutostart();
     ChangeBrowser();
     FContext.ProgramConfig->SetSort(RatioGroupSort->isChecked());
     if (FContext.LoadProxyClick) FContext.LoadProxyClick(this);
@@ -517,4 +525,14 @@ void TOptions::ChangeBrowser() {
     if (FContext.RestoreBrowser) FContext.RestoreBrowser();
     c.SetBrowser(cmbBrowser->currentText());
     if (FContext.SetupBrowser) FContext.SetupBrowser();
+}
+
+// Only a change touches the entry, so an entry the user wrote by hand stays as it is.
+void TOptions::ApplyAutostart() {
+    if (cbAutostart->isChecked() == AutostartEnabled()) return;
+    try {
+        SetAutostart(cbAutostart->isChecked(), QCoreApplication::applicationFilePath());
+    } catch (const Exception& e) {
+        FContext.Warn(e.Message());
+    }
 }

@@ -101,6 +101,8 @@ public:
     QComboBox* cmbBrowser = nullptr;
     QLabel* lblLanguage = nullptr;
     QComboBox* cmbLanguage = nullptr;
+    // Checked while the desktop's autostart entry exists; Save adds or removes the entry.
+    QCheckBox* cbAutostart = nullptr;
     QWidget* sPanel1 = nullptr;
     QPushButton* btnClearHistory = nullptr;
     QPushButton* OKBtn = nullptr;
@@ -126,6 +128,7 @@ private:
     bool CustomUrlReachable() const;
     void WriteSettings();
     void ChangeBrowser();
+    void ApplyAutostart();
     void Toggle(TCollapsibleGroup& group, bool state, void (TProgramConfig::*store)(bool));
 
     TOptionsContext FContext;

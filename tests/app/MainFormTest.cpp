@@ -104,6 +104,8 @@ TEST(Program, SecondCopyWarnsAndEndsWithoutTouchingAnything) {
     // before it).
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(first.File("run") + "/tollvane/command"); }));
     const QString registry = TRegistry::DefaultFileName();
+    // The update schedule is the first copy's last registry write, after the settings file.
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(registry).contains("NextVersionCheckDate"); }));
     const QByteArray backup = ReadAll(registry);
     ASSERT_FALSE(backup.isEmpty()); // the first copy's browser backup
 

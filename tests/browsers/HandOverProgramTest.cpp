@@ -151,6 +151,8 @@ TEST_F(HandOverProgram, SecondCopyWarnsAndTouchesNothing) {
     QProcess* first = Start(folderA);
     ASSERT_TRUE(first);
     ASSERT_TRUE(WaitSetUp(folderA));
+    // The update schedule is the first copy's last registry write, after the settings file.
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(registry).contains("NextVersionCheckDate"); }));
     const QString keyfile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/glib-2.0/settings/keyfile";
     const QByteArray files = ReadFileBytes(registry) + ReadFileBytes(prefs) + ReadFileBytes(opera) +
                              ReadFileBytes(keyfile);

@@ -1,5 +1,6 @@
 #include "checker/CheckSites.h"
 #include "checker/ProxyTest.h"
+#include "support/ScopedEnv.h"
 
 #include <QFile>
 #include <QSet>
@@ -7,16 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : FName(name) { qputenv(name, value); }
-    ~ScopedEnv() { qunsetenv(FName); }
-
-private:
-    const char* FName;
-};
 
 QString WriteFile(const QTemporaryDir& dir, const QByteArray& text) {
     const QString path = dir.filePath("sites");

@@ -3,10 +3,14 @@
 #include "dialogs/CollapsibleGroup.h"
 #include "dialogs/OptionsFormCode.h"
 #include "settings/ProgramConfig.h"
+#include "support/FileBytes.h"
 #include "support/OriginServer.h"
+#include "support/ScopedEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -311,4 +315,42 @@ TEST_F(Preferences, CollapsedGroupStaysCollapsedAfterARestart) {
     EXPECT_EQ(again.GroupBoxVIP->height(), TCollapsibleGroup::kCollapsedHeight);
     EXPECT_EQ(again.GroupBoxOther->height(), TCollapsibleGroup::kCollapsedHeight);
     EXPECT_EQ(again.GroupBoxSettings->height(), 305);
+}
+
+// The check box shows whether the desktop's autostart entry exists and Save makes it so;
+// nothing about it goes into the settings.
+TEST_F(Preferences, AutostartCheckBoxIsTheDesktopEntry) {
+    QTemporaryDir xdg;
+    ScopedEnv env("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+    const QString entry = xdg.filePath("autostart/tollvane.desktop");
+    config.SetLanguage("deutsch");
+    TOptions& d = ShowWithChoices();
+    EXPECT_EQ(d.cbAutostart->text(), "Mit dem Desktop starten");
+    EXPECT_FALSE(d.cbAutostart->isChecked());
+    d.cmbcountry->setCurrentIndex(0);
+    d.cmbPort->setCurrentIndex(0);
+    ASSERT_TRUE(d.ssClick());
+    QTemporaryDir dir;
+    config.SaveToFile(dir.filePath("without.cfg"), 0);
+
+    Show().cbAutostart->setChecked(true);
+    ASSERT_TRUE(d.ssClick());
+    ASSERT_TRUE(QFile::exists(entry));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\nExec=\"" +
+                                        QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
+    config.SaveToFile(dir.filePath("with.cfg"), 0);
+    EXPECT_EQ(ReadFileBytes(dir.filePath("without.cfg")), ReadFileBytes(dir.filePath("with.cfg")));
+
+    // Cancelling drops the change; the next showing reads the entry again.
+    EXPECT_TRUE(Show().cbAutostart->isChecked());
+    d.cbAutostart->setChecked(false);
+    d.reject();
+    EXPECT_TRUE(QFile::exists(entry));
+    EXPECT_TRUE(Show().cbAutostart->isChecked());
+    d.cbAutostart->setChecked(false);
+    ASSERT_TRUE(d.ssClick());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_TRUE(warnings.isEmpty());
 }

@@ -1,11 +1,13 @@
 // Draws the pictures of the skinned popup menu with QPainter and writes them as PNG files:
 // the skin (a dark, rounded, semi-transparent frame that suits white bold captions), the
-// ten menu icons and the eleven rating bars; and the tray icon's globe frames. The generated files
-// are committed; run this again only to change the look.
+// ten menu icons and the eleven rating bars; the tray icon's globe frames; and the desktop
+// icons (the globe as SVG and as PNGs of the usual theme sizes). The generated files are
+// committed; run this again only to change the look.
 #include "Globe.h"
 #include "Icons.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -167,6 +169,13 @@ QImage RatingBar(int halves) {
     });
 }
 
+bool SaveSvg(const QByteArray& svg, const QDir& out, const QString& name) {
+    QFile file(out.filePath(name + QStringLiteral(".svg")));
+    if (file.open(QIODevice::WriteOnly) && file.write(svg) == svg.size()) return true;
+    std::fprintf(stderr, "menu_pictures: cannot write %s\n", qPrintable(file.fileName()));
+    return false;
+}
+
 bool Save(const QImage& image, const QDir& out, const QString& name) {
     const QString path = out.filePath(name + QStringLiteral(".png"));
     if (image.save(path, "PNG")) return true;
@@ -182,7 +191,11 @@ int main(int argc, char** argv) {
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/menu"));
     const QDir icons(argc > 2 ? QString::fromLocal8Bit(argv[2])
                               : QStringLiteral("resources/icons"));
-    if (!QDir().mkpath(out.path()) || !QDir().mkpath(icons.path())) return 1;
+    const QDir desktop(argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                : QStringLiteral("resources/desktop/icons"));
+    if (!QDir().mkpath(out.path()) || !QDir().mkpath(icons.path()) ||
+        !QDir().mkpath(desktop.path()))
+        return 1;
     bool ok = Save(WindowFrame(), out, QStringLiteral("WINDOW_FRAME")) &&
               Save(ScrollButton(true), out, QStringLiteral("SCROLLBAR_BUTTON_UP")) &&
               Save(ScrollButton(false), out, QStringLiteral("SCROLLBAR_BUTTON_DOWN")) &&
@@ -206,5 +219,10 @@ int main(int argc, char** argv) {
     for (int i = 0; ok && i < kGlobeFrames; ++i)
         ok = Save(DrawGlobe(double(i) / kGlobeFrames, false), icons,
                   QStringLiteral("rotating_globe-2_Layer_%1").arg(i + 1));
+    // The application's icon in the desktop's icon theme.
+    if (ok) ok = SaveSvg(GlobeSvg(), desktop, QStringLiteral("tollvane"));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        if (ok)
+            ok = Save(DrawGlobe(0, false, size), desktop, QStringLiteral("tollvane-%1").arg(size));
     return ok ? 0 : 1;
 }
