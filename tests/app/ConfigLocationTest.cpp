@@ -16,6 +16,8 @@ TEST(ConfigLocation, FollowsWhetherTheExecutablesFolderIsWritable) {
     EXPECT_EQ(ConfigFolder(exe.path()), exe.path());
     EXPECT_EQ(ConfigFolder(exe.filePath("gone")), user);
     QFile::setPermissions(exe.path(), QFile::ReadOwner | QFile::ExeOwner);
-    if (geteuid() != 0) EXPECT_EQ(ConfigFolder(exe.path()), user); // root writes anywhere
+    if (geteuid() != 0) { // root writes anywhere
+        EXPECT_EQ(ConfigFolder(exe.path()), user);
+    }
     QFile::setPermissions(exe.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
