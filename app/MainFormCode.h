@@ -40,6 +40,8 @@ class TMainForm : public QWidget {
 public:
     // Posted after anything that changes the proxy counts or the active proxy.
     static constexpr QEvent::Type kMenuStateMessage = QEvent::Type(QEvent::User + 1);
+    // How long a tray balloon stays.
+    static constexpr int kBalloonSeconds = 10;
     // The key "config.cfg" is written with.
     static constexpr std::uint16_t kSettingsKey = 0x7A3D;
 

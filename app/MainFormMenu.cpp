@@ -27,7 +27,6 @@ namespace {
 constexpr int kItemHeight = 25;
 constexpr int kSeparatorHeight = 8;
 constexpr int kMenuSeparatorHeight = 2;
-constexpr int kBalloonSeconds = 10;
 constexpr int kGlobeFrames = 20;
 
 QList<QIcon> GlobeStopped() {

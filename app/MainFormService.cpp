@@ -13,10 +13,6 @@
 
 #include <QTimer>
 
-namespace {
-constexpr int kBalloonSeconds = 10;
-} // namespace
-
 void TMainForm::CreateDownloader() {
     TProxyListDownloadHooks hooks;
     hooks.CheckingInProgress = [this] { return FProxyCheckingInProgress; };

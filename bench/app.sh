@@ -7,14 +7,7 @@ set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build-bench}
 cmake --build "$BUILD_DIR" --target app_bench sample-config -j "${JOBS:-2}" >/dev/null
 display=${TRAY_DISPLAY:-:85}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do

@@ -10,14 +10,7 @@ WRK_SECONDS=${RELAY_BENCH_WRK_SECONDS:-3}
 bin=$(find "$BUILD_DIR" -name relay_demo -type f -perm -u+x | head -1)
 support=$(dirname "$(find "$BUILD_DIR" -name fixture_origin -type f -perm -u+x | head -1)")
 tinyproxy=$(command -v tinyproxy || echo /usr/sbin/tinyproxy)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 
 # Starts a program that prints "... listening on 127.0.0.1:PORT"; its port goes to $name.
 start() {

@@ -9,14 +9,7 @@ ROUNDS=${SERVICE_BENCH_ROUNDS:-3}
 SECONDS_EACH=${SERVICE_BENCH_SECONDS:-3}
 service=$(find "$BUILD_DIR" -name tvn-service -type f -perm -u+x | head -1)
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
