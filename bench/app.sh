@@ -7,6 +7,8 @@ set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build-bench}
 cmake --build "$BUILD_DIR" --target app_bench sample-config -j "${JOBS:-2}" >/dev/null
 display=${TRAY_DISPLAY:-:85}
+# Start-up is measured without a service, whatever the build names: nothing is downloaded.
+export TOLLVANE_SERVICE_URL=
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
