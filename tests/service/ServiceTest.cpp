@@ -114,12 +114,13 @@ TEST(ServiceList, BadInputGetsA400) {
     fixture::ServiceRunner service(kProxies);
     const QString base = service.Start();
     const QString list = base + "/engine/index2.php?proxylist=";
-    for (const auto& [field, value] : QList<QPair<QByteArray, QByteArray>>{
+    for (const auto& bad : QList<QPair<QByteArray, QByteArray>>{
              {"type", "4"}, {"ssl", "yes"}, {"speed", "fast"}, {"port", "70000"}, {"ping", "-1"}})
-        EXPECT_EQ(
-            StatusOf([&](THttpClient& c) { c.PostMultipartBytes(list, FormWith(field, value)); }),
-            400)
-            << field.constData();
+        EXPECT_EQ(StatusOf([&](THttpClient& c) {
+                      c.PostMultipartBytes(list, FormWith(bad.first, bad.second));
+                  }),
+                  400)
+            << bad.first.constData();
     EXPECT_EQ(StatusOf([&](THttpClient& c) { c.GetBytes(list); }), 400);
     EXPECT_EQ(StatusOf([&](THttpClient& c) { c.GetBytes(base + "/engine/index2.php?what="); }),
               400);
