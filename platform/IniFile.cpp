@@ -47,6 +47,10 @@ bool TIniFile::FileExists() const {
 }
 
 void TIniFile::Load() const {
+    // A file built into the program never changes: read it once. Any other file is read
+    // afresh each time, since a browser or the user may have rewritten it meanwhile.
+    if (FLoaded && FFileName.startsWith(QStringLiteral(":/"))) return;
+    FLoaded = true;
     FLines.clear();
     QFile file(FFileName);
     FBom.clear();

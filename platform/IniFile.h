@@ -46,4 +46,5 @@ private:
     mutable QList<Line> FLines;
     mutable QByteArray FBom;
     mutable bool FUtf16 = false;
+    mutable bool FLoaded = false;
 };

@@ -8,24 +8,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "support/FileBytes.h"
+#include "support/WaitFor.h"
+
 inline QByteArray ReadAll(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return ReadFileBytes(file);
 }
 
 inline void WriteAll(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Polls until done() holds; false after about ten seconds.
-inline bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-        if (done()) return true;
-        QThread::msleep(20);
-    }
-    return done();
+    ASSERT_TRUE(WriteFileBytes(file, bytes));
 }
 
 // The real program, copied into a folder of its own so that its settings go there. It takes

@@ -15,15 +15,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/WaitFor.h"
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (done()) return true;
-        QThread::msleep(50);
-    }
-    return done();
-}
+namespace {
 
 const QByteArray kUserKeyfile = "[system/proxy]\nmode='manual'\nignore-hosts=['*.corp']\n\n"
                                 "[system/proxy/http]\nhost='10.1.1.1'\nport=8080\n";
