@@ -37,9 +37,11 @@ void TPairedConnectionContext::Connected() {
 }
 
 bool TPairedConnectionContext::Step() {
-    if (WaitAndRead()) fLastActivity = Clock::now();
+    const bool moved = WaitAndRead();
     if (Browser().Connected() && !Browser().InputBufferEmpty()) RelayFromBrowser();
     if (fOutbound->Connected() && !fOutbound->InputBufferEmpty()) RelayFromOutbound();
+    // Counted once the data has been passed on: a slow but steady write is not idleness.
+    if (moved) fLastActivity = Clock::now();
     return fOutbound->Connected() && Browser().Connected() && !IdleTooLong();
 }
 

@@ -71,9 +71,12 @@ protected:
         return browser.ReadToClose(kWaitMs, &closed).isEmpty() && closed;
     }
 
-    static void PrintResident(const char* when) {
-        std::printf("relay RSS %s: %lld MiB\n", when, fixture::ResidentKiB() / 1024);
+    // Prints the figure and returns it, in KiB.
+    static qint64 PrintResident(const char* when) {
+        const qint64 kib = fixture::ResidentKiB();
+        std::printf("relay RSS %s: %lld MiB\n", when, kib / 1024);
         std::fflush(stdout);
+        return kib;
     }
 };
 
@@ -87,7 +90,7 @@ QByteArray SlowPath(int i) {
 TEST_F(RelayLoadTest, FullHouseOfSlowAndBusyBrowsers) {
     const int threads = fixture::ThreadCount();
     const int descriptors = fixture::DescriptorCount();
-    PrintResident("before any connection");
+    [[maybe_unused]] const qint64 before = PrintResident("before any connection");
 
     std::vector<fixture::Socket> slow(kSlow), busy(kBusy);
     for (int i = 0; i < kSlow; ++i) {
@@ -118,7 +121,12 @@ TEST_F(RelayLoadTest, FullHouseOfSlowAndBusyBrowsers) {
 
     ASSERT_TRUE(WaitFor([&] { return relay.ConnectionCount() == kConnections; }, kWaitMs))
         << relay.ConnectionCount();
-    PrintResident("at 1024 connections");
+    [[maybe_unused]] const qint64 full = PrintResident("at 1024 connections");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A quarter of a MiB per connection would mean each one keeps a whole read's buffer in
+    // use (sanitizers add memory of their own per thread and allocation).
+    EXPECT_LT(full - before, kConnections * 256LL);
+#endif
     auto turnedAway = Browser();
     EXPECT_TRUE(ClosedWithoutAnswer(turnedAway));
     EXPECT_EQ(relay.ConnectionCount(), kConnections);
