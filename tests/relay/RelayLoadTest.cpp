@@ -127,7 +127,10 @@ TEST_F(RelayLoadTest, FullHouseOfSlowAndBusyBrowsers) {
     // use (sanitizers add memory of their own per thread and allocation).
     EXPECT_LT(full - before, kConnections * 256LL);
 #endif
+    // It asks for something, so that being let in would show as an answer; the send may
+    // fail, since the relay can have closed it already.
     auto turnedAway = Browser();
+    turnedAway.Send(BusyRequest(1));
     EXPECT_TRUE(ClosedWithoutAnswer(turnedAway));
     EXPECT_EQ(relay.ConnectionCount(), kConnections);
     // A slot that frees up is taken by the next browser.
