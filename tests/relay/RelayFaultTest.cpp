@@ -106,12 +106,14 @@ TEST_F(RelayFaultTest, BrokenFirstHopEndsTheBrowserConnection) {
     }
 }
 
-// The relay passes a reply on as it comes, head or not, holding no more than one read of it;
-// a browser that gives up on an endless head takes the upstream connection down with it.
-TEST_F(RelayFaultTest, EndlessHeadIsPassedOnAndEndsWithTheBrowser) {
+// The relay passes a reply on as it comes, head or not, holding no more than one read of it.
+// A browser that gives up on an endless head takes the upstream connection down with it; one
+// that stops reading is let go after the time-out, and the upstream connection with it.
+TEST_F(RelayFaultTest, EndlessHeadIsPassedOnUntilTheBrowserGivesUpOrStopsReading) {
     FaultyProxy proxy(ProxyFault::EndlessHead);
     ASSERT_NE(proxy.Start(), 0);
     StartThrough(proxy, false);
+    const auto allGone = [&] { return proxy.Open() == 0 && relay.ConnectionCount() == 0; };
     auto browser = Browser();
     ASSERT_TRUE(browser.Send(Get(OriginAuthority())));
     QByteArray head;
@@ -119,7 +121,12 @@ TEST_F(RelayFaultTest, EndlessHeadIsPassedOnAndEndsWithTheBrowser) {
     EXPECT_TRUE(head.startsWith(FaultyProxy::HeadStart));
     EXPECT_FALSE(head.contains("\r\n\r\n"));
     browser.Close(); // as a browser does past its header limit
-    EXPECT_TRUE(WaitFor([&] { return proxy.Open() == 0 && relay.ConnectionCount() == 0; }, kEndMs));
+    EXPECT_TRUE(WaitFor(allGone, kEndMs));
+
+    auto stalled = Browser();
+    ASSERT_TRUE(stalled.Send(Get(OriginAuthority())));
+    ASSERT_TRUE(WaitFor([&] { return proxy.Accepted() == 2; }, kEndMs));
+    EXPECT_TRUE(WaitFor(allGone, kEndMs));
 }
 
 // Connection threads stuck in a wait, in a write to a browser that does not read and in a
