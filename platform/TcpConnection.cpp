@@ -85,6 +85,6 @@ void TcpConnection::Write(const char* data, qsizetype size) {
 }
 
 void TcpConnection::WaitWritable() {
-    while (!PollOne(FSocket, POLLOUT, 60000, FInterrupter)) {
-    }
+    if (!PollOne(FSocket, POLLOUT, FStallTimeoutMs > 0 ? FStallTimeoutMs : -1, FInterrupter))
+        throw ESocketError(QStringLiteral("Socket write timed out."));
 }

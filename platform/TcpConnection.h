@@ -38,6 +38,9 @@ public:
     bool Connected() const { return (FSocket >= 0 && !FPeerClosed) || !FInput.isEmpty(); }
     void Disconnect();
     void SetInterrupter(const Interrupter* interrupter) { FInterrupter = interrupter; }
+    // A write that cannot send a single byte for this long fails, so a peer that stops
+    // reading cannot hold the writer for ever; 0 (the default) waits as long as it takes.
+    void SetStallTimeout(int ms) { FStallTimeoutMs = ms; }
 
     // Moves what the socket holds (up to InputCap in the buffer) into the input buffer.
     void ReadAvailable();
@@ -59,6 +62,7 @@ private:
     bool FPeerClosed = false;
     QByteArray FInput;
     const Interrupter* FInterrupter = nullptr;
+    int FStallTimeoutMs = 0;
 };
 
 // Shared by the socket layer: waits for `events` on `socket` or the interrupter.

@@ -29,23 +29,33 @@ TPairedConnectionContext::~TPairedConnectionContext() = default;
 
 void TPairedConnectionContext::Connected() {
     fOutbound->SetInterrupter(StopSignal());
+    fOutbound->SetStallTimeout(fIdleTimeOut);
+    Browser().SetStallTimeout(fIdleTimeOut);
+    fLastActivity = Clock::now();
     fReadList->Clear();
     fReadList->Add(Browser().Handle());
 }
 
 bool TPairedConnectionContext::Step() {
-    WaitAndRead();
+    const bool moved = WaitAndRead();
     if (Browser().Connected() && !Browser().InputBufferEmpty()) RelayFromBrowser();
     if (fOutbound->Connected() && !fOutbound->InputBufferEmpty()) RelayFromOutbound();
-    return fOutbound->Connected() && Browser().Connected();
+    // Counted once the data has been passed on: a slow but steady write is not idleness.
+    if (moved) fLastActivity = Clock::now();
+    return fOutbound->Connected() && Browser().Connected() && !IdleTooLong();
 }
 
-void TPairedConnectionContext::WaitAndRead() {
-    if (!fReadList->Wait(kStepWaitMs, *fDataAvailableList, StopSignal())) return;
+bool TPairedConnectionContext::WaitAndRead() {
+    if (!fReadList->Wait(kStepWaitMs, *fDataAvailableList, StopSignal())) return false;
     if (Browser().Connected() && fDataAvailableList->Contains(Browser().Handle()))
         Browser().ReadAvailable();
     if (fOutbound->Connected() && fDataAvailableList->Contains(fOutbound->Handle()))
         fOutbound->ReadAvailable();
+    return !Browser().InputBufferEmpty() || !fOutbound->InputBufferEmpty();
+}
+
+bool TPairedConnectionContext::IdleTooLong() const {
+    return fIdleTimeOut > 0 && MsLeft(fLastActivity, fIdleTimeOut) <= 0;
 }
 
 void TPairedConnectionContext::RelayFromBrowser() {

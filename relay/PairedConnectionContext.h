@@ -25,6 +25,8 @@ public:
 
     int ConnectTimeOut() const { return fConnectTimeOut; }
     void SetConnectTimeOut(int ms) { fConnectTimeOut = ms; }
+    int IdleTimeOut() const { return fIdleTimeOut; }
+    void SetIdleTimeOut(int ms) { fIdleTimeOut = ms; }
     TcpClient& OutboundClient() { return *fOutbound; }
     SocketSet& ReadList() { return *fReadList; }
     TProxyServer* Server() const { return fServer; }
@@ -41,7 +43,9 @@ private:
     friend class TProxyServer;
 
     TcpConnection& Browser() { return Connection(); }
-    void WaitAndRead();
+    // True when something was read from either side.
+    bool WaitAndRead();
+    bool IdleTooLong() const;
     void RelayFromBrowser();
     void RelayFromOutbound();
     void CollectHead();
@@ -62,6 +66,8 @@ private:
     std::unique_ptr<SocketSet> fConnectionReadList;
     std::unique_ptr<SocketSet> fDataAvailableList;
     int fConnectTimeOut = 30000;
+    int fIdleTimeOut = 300000;
+    std::chrono::steady_clock::time_point fLastActivity;
     QByteArray fNetData;
     QByteArray fProxyHost;
     int fProxyPort = 0;

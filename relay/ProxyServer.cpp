@@ -93,6 +93,11 @@ void TProxyServer::SetConnectTimeOut(int ms) {
     fConnectTimeOut = ms;
 }
 
+void TProxyServer::SetIdleTimeOut(int ms) {
+    RequireStopped();
+    fIdleTimeOut = ms;
+}
+
 void TProxyServer::SetActive(bool active) {
     if (active)
         for (int i = 0; i < BindingCount(); ++i)
@@ -105,6 +110,7 @@ std::unique_ptr<TcpContext> TProxyServer::CreateContext(std::unique_ptr<TcpConne
     auto context = std::make_unique<TPairedConnectionContext>(std::move(connection));
     context->fServer = this;
     context->fConnectTimeOut = fConnectTimeOut;
+    context->fIdleTimeOut = fIdleTimeOut;
     return context;
 }
 

@@ -48,6 +48,11 @@ public:
     // Connect time-out and tunnel budget of new connections, in milliseconds.
     int ConnectTimeOut() const { return fConnectTimeOut; }
     void SetConnectTimeOut(int ms);
+    // A connection on which nothing moves either way for this long, or whose writes make no
+    // progress for this long, is closed: a stuck peer must not hold a thread and a connection
+    // slot for ever. Milliseconds, for new connections; 0 turns it off.
+    int IdleTimeOut() const { return fIdleTimeOut; }
+    void SetIdleTimeOut(int ms);
 
     void DebugData(const QString& data) const {
         if (fDebugData) fDebugData(data);
@@ -74,4 +79,6 @@ private:
     TDebugDataEvent fDebugData;
     QStringList fGatewayHosts;
     int fConnectTimeOut = 30000;
+    // Long enough for long polls and quiet tunnels that ping now and then.
+    int fIdleTimeOut = 300000;
 };

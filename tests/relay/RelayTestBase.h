@@ -73,12 +73,7 @@ protected:
     }
 
     static QByteArray ReadResponse(fixture::Socket& browser) {
-        QByteArray reply;
-        if (!browser.ReadUntil(reply, "\r\n\r\n", kWaitMs)) return reply;
-        const qsizetype end = fixture::HeadEnd(reply);
-        browser.ReadExactly(
-            reply, end + std::max<qsizetype>(fixture::ContentLength(reply.left(end)), 0), kWaitMs);
-        return reply;
+        return fixture::ReadResponse(browser, kWaitMs);
     }
 
     // True when the relay closed the connection; `received` gets what came before.

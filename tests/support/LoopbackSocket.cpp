@@ -2,6 +2,7 @@
 
 #include <QByteArrayList>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -249,6 +250,15 @@ qsizetype ContentLength(const QByteArray& head) {
     bool ok = false;
     const qsizetype n = value.toLongLong(&ok);
     return ok ? n : -1;
+}
+
+QByteArray ReadResponse(Socket& socket, int timeoutMs) {
+    QByteArray reply;
+    if (!socket.ReadUntil(reply, "\r\n\r\n", timeoutMs)) return reply;
+    const qsizetype end = HeadEnd(reply);
+    socket.ReadExactly(reply, end + std::max<qsizetype>(ContentLength(reply.left(end)), 0),
+                       timeoutMs);
+    return reply;
 }
 
 } // namespace fixture

@@ -90,5 +90,8 @@ bool WaitForHangUp(Socket& socket, int ms);
 qsizetype HeadEnd(const QByteArray& data); // index after the blank line, or -1
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& name); // case-insensitive
 qsizetype ContentLength(const QByteArray& head);                        // -1 when absent
+// Reads one whole response (its head and a Content-Length body); on time-out or close, what
+// came until then.
+QByteArray ReadResponse(Socket& socket, int timeoutMs);
 
 } // namespace fixture
