@@ -84,7 +84,8 @@ void TProxyCheck::Commit() {
 void TProxyCheck::OnOwner(void (TKSProxyTest::*step)(TProxyCheck*)) {
     if (Killed()) return;
     QMetaObject::invokeMethod(
-        FOwner, [this, step] { (FOwner->*step)(this); }, Qt::BlockingQueuedConnection);
+        FOwner, [owner = FOwner, self = this, step] { (owner->*step)(self); },
+        Qt::BlockingQueuedConnection);
 }
 
 void TProxyCheck::Execute() {

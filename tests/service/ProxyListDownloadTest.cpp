@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -302,16 +303,17 @@ TEST(ServiceAddresses, OneBaseForEveryAddressAndTheFaqInTheTexts) {
 
 TEST_F(Fixture, ExitDuringTheTransferAbortsItWithoutAWord) {
     ServiceEnvironment env(service.Url());
-    std::atomic<bool> answered{false};
-    service.Service().SetObserver([&](const TTypeRequest&) {
+    // The service thread outlives this body, so the flag must too.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    service.Service().SetObserver([answered](const TTypeRequest&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-        answered = true;
+        *answered = true;
     });
     TProxyListDownloader downloader(config, ms, rec.Hooks());
     QTimer::singleShot(100, [] { SetShutdownBegun(true); });
     downloader.LoadProxyClick();
     SetShutdownBegun(false);
-    EXPECT_FALSE(answered); // not held up by the silent service
+    EXPECT_FALSE(*answered); // not held up by the silent service
     EXPECT_TRUE(rec.warnings.isEmpty());
     EXPECT_TRUE(rec.balloons.isEmpty());
     EXPECT_FALSE(downloader.DownloadProxy());
