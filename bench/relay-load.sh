@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# wrk with 1,000 keep-alive connections for small responses through the relay on the gateway
+# route, against tinyproxy in its place (same upstream proxy and origin, all on 127.0.0.1),
+# alternating over several rounds. Also prints both programs' peak memory; ours may use at
+# most four times tinyproxy's.
+set -euo pipefail
+CONNECTIONS=${RELAY_LOAD_CONNECTIONS:-1000}
+SECONDS_EACH=${RELAY_LOAD_SECONDS:-5}
+ROUNDS=${RELAY_LOAD_ROUNDS:-3}
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/relay-peers.sh"
+
+# Every connection costs the relay two descriptors and the fixtures two more each.
+ulimit -n "$(ulimit -Hn)"
+if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt $((CONNECTIONS * 3)) ]; then
+  echo "relay-load: needs $((CONNECTIONS * 3)) descriptors, ulimit -Hn allows $(ulimit -n)" >&2
+  exit 1
+fi
+
+start origin "$support/fixture_origin"
+start upstream "$support/fixture_upstream"
+start relay "$relay_bin" --gateway "127.0.0.1:$upstream"
+start_tinyproxy "$upstream" $((CONNECTIONS + 24))
+
+: >"$work/ours" ; : >"$work/peer"
+for _ in $(seq "$ROUNDS"); do
+  rps "$relay" "$CONNECTIONS" "$SECONDS_EACH" >>"$work/ours"
+  rps "$peer" "$CONNECTIONS" "$SECONDS_EACH" >>"$work/peer"
+done
+ours=$(median <"$work/ours"); peerv=$(median <"$work/peer")
+
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+ours_rss=$(peak_kib "$relay_pid"); peer_rss=$(peak_kib "$peer_pid")
+memory=$(ratio "$((peer_rss * 4))" "$ours_rss")
+echo "relay-load-memory: ratio $memory (goal 1.0) ours $((ours_rss / 1024)) peer $((peer_rss / 1024)) MiB peak RSS (limit: peer x 4)"
+echo "relay-load: ratio $(ratio "$ours" "$peerv") (goal 1.0) ours $ours peer $peerv req/s"
