@@ -29,6 +29,16 @@ for _ in $(seq "$ROUNDS"); do
 done
 ours=$(median <"$work/ours"); peerv=$(median <"$work/peer")
 
+# Socket errors and non-2xx replies of the last round; wrk counts a connection the proxy
+# closed after its reply as a read error.
+problems() {
+  local found
+  found=$(grep -E 'Socket errors|Non-2xx' "$work/wrk-$1.out" | tr -s ' ' | paste -sd';' || true)
+  echo "${found:- none}"
+}
+echo "relay-load problems, ours: $(problems "$relay")"
+echo "relay-load problems, tinyproxy: $(problems "$peer")"
+
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 ours_rss=$(peak_kib "$relay_pid"); peer_rss=$(peak_kib "$peer_pid")
 memory=$(ratio "$((peer_rss * 4))" "$ours_rss")

@@ -54,12 +54,13 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 # Requests per second of wrk asking for the origin's small reply through the proxy on port $1,
-# with $2 keep-alive connections for $3 seconds. The origin's port is in $origin.
+# with $2 keep-alive connections for $3 seconds. The origin's port is in $origin; wrk's whole
+# report is kept in $work/wrk-$1.out.
 rps() {
   cat >"$work/absolute.lua" <<LUA
 wrk.path = "http://127.0.0.1:$origin/small"
 wrk.headers["Host"] = "127.0.0.1:$origin"
 LUA
-  wrk -t2 -c"$2" -d"$3s" -s "$work/absolute.lua" "http://127.0.0.1:$1/" |
+  wrk -t2 -c"$2" -d"$3s" -s "$work/absolute.lua" "http://127.0.0.1:$1/" | tee "$work/wrk-$1.out" |
     awk '/Requests\/sec/ { print $2 }'
 }
