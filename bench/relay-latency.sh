@@ -7,7 +7,6 @@
 set -euo pipefail
 COUNT=${RELAY_LATENCY_REQUESTS:-2000}
 ROUNDS=${RELAY_LATENCY_ROUNDS:-3}
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/relay-peers.sh"
 probe=$(find "$BUILD_DIR" -name latency_probe -type f -perm -u+x | head -1)
 

@@ -7,7 +7,6 @@ set -euo pipefail
 CONNECTIONS=${RELAY_LOAD_CONNECTIONS:-1000}
 SECONDS_EACH=${RELAY_LOAD_SECONDS:-5}
 ROUNDS=${RELAY_LOAD_ROUNDS:-3}
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/relay-peers.sh"
 
 # Every connection costs the relay two descriptors and the fixtures two more each.

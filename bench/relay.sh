@@ -6,7 +6,6 @@ set -euo pipefail
 SIZE=${RELAY_BENCH_BYTES:-1073741824}
 ROUNDS=${RELAY_BENCH_ROUNDS:-3}
 WRK_SECONDS=${RELAY_BENCH_WRK_SECONDS:-3}
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/background.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/relay-peers.sh"
 
 start origin "$support/fixture_origin"

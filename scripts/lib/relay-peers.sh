@@ -1,5 +1,6 @@
-# Sourced by the relay benchmarks after background.sh: finds the programs, starts them on
-# 127.0.0.1 and waits until they listen. Every process joins $pids, so it ends with the script.
+# Sourced by the relay benchmarks: finds the programs, starts them on 127.0.0.1 and waits until
+# they listen. Every process joins $pids (background.sh), so it ends with the script.
+source "$(dirname "${BASH_SOURCE[0]}")/background.sh"
 BUILD_DIR=${BUILD_DIR:-build-bench}
 relay_bin=$(find "$BUILD_DIR" -name relay_demo -type f -perm -u+x | head -1)
 support=$(dirname "$(find "$BUILD_DIR" -name fixture_origin -type f -perm -u+x | head -1)")
