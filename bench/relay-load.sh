@@ -40,6 +40,8 @@ echo "relay-load problems, tinyproxy: $(problems "$peer")"
 
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 ours_rss=$(peak_kib "$relay_pid"); peer_rss=$(peak_kib "$peer_pid")
+echo "relay-load peak RSS: ours $ours_rss KiB, tinyproxy $peer_rss KiB (ours may be at most 4 times it)"
+# R >= 1 while ours stays within four times tinyproxy's.
 memory=$(ratio "$((peer_rss * 4))" "$ours_rss")
-echo "relay-load-memory: ratio $memory (goal 1.0) ours $((ours_rss / 1024)) peer $((peer_rss / 1024)) MiB peak RSS (limit: peer x 4)"
+echo "relay-load-memory: ratio $memory (goal 1.0) ours $((ours_rss / 1024)) peer $((peer_rss / 1024)) MiB"
 echo "relay-load: ratio $(ratio "$ours" "$peerv") (goal 1.0) ours $ours peer $peerv req/s"
