@@ -74,7 +74,8 @@ double Percentile(std::vector<double> samples, double fraction) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: latency_probe ORIGIN_PORT PROXY_PORT [COUNT] [--keep-alive]\n");
+        std::fprintf(stderr,
+                     "usage: latency_probe ORIGIN_PORT PROXY_PORT [COUNT] [--keep-alive]\n");
         return 2;
     }
     const int origin = std::atoi(argv[1]);
