@@ -5,8 +5,8 @@
 # same over kept connections follows for information. Several rounds; the middle one of each
 # figure counts. Microseconds.
 set -euo pipefail
-COUNT=${RELAY_LATENCY_REQUESTS:-2000}
-ROUNDS=${RELAY_LATENCY_ROUNDS:-3}
+COUNT=${RELAY_LATENCY_REQUESTS:-1000}
+ROUNDS=${RELAY_LATENCY_ROUNDS:-5}
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/relay-peers.sh"
 probe=$(find "$BUILD_DIR" -name latency_probe -type f -perm -u+x | head -1)
 
