@@ -13,7 +13,8 @@ start() {
   pids+=($!)
   printf -v "${name}_pid" '%s' "$!"
   for _ in $(seq 100); do
-    if grep -q 'listening on' "$work/$name.out"; then
+    # -s: the background program may not have opened its output file yet.
+    if grep -qs 'listening on' "$work/$name.out"; then
       printf -v "$name" '%s' "$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/$name.out")"
       return
     fi
