@@ -9,11 +9,13 @@ SECONDS_EACH=${RELAY_LOAD_SECONDS:-5}
 ROUNDS=${RELAY_LOAD_ROUNDS:-3}
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/relay-peers.sh"
 
-# Every connection costs the relay two descriptors and the fixtures two more each.
+# Every connection costs the relay (and tinyproxy, and the upstream fixture) two descriptors.
+# Without them the benchmark says so and lets the others run.
+needed=$((CONNECTIONS * 2 + 64))
 ulimit -n "$(ulimit -Hn)"
-if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt $((CONNECTIONS * 3)) ]; then
-  echo "relay-load: needs $((CONNECTIONS * 3)) descriptors, ulimit -Hn allows $(ulimit -n)" >&2
-  exit 1
+if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt "$needed" ]; then
+  echo "relay-load: skipped, needs $needed descriptors a process and ulimit -Hn allows $(ulimit -n)"
+  exit 0
 fi
 
 start origin "$support/fixture_origin"
