@@ -18,6 +18,12 @@ const QString kMessageStyle = QStringLiteral(
     "QLabel { color: rgb(29, 88, 116); } QLabel:hover { color: palette(window-text); }");
 } // namespace
 
+bool IsWebLink(const QString& url) {
+    const QUrl link(url);
+    const QString scheme = link.scheme();
+    return link.isValid() && (scheme == u"http" || scheme == u"https") && !link.host().isEmpty();
+}
+
 TWarningMessageForm::TWarningMessageForm(const QString& caption, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(caption);
@@ -72,5 +78,5 @@ bool TWarningMessageForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TWarningMessageForm::OpenLink() {
-    if (!FURL.isEmpty()) QDesktopServices::openUrl(QUrl(FURL));
+    if (IsWebLink(FURL)) QDesktopServices::openUrl(QUrl(FURL));
 }

@@ -7,6 +7,10 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
+// True for the links a click may open: web addresses only. A link comes from the service's
+// replies, so a local file or another program's scheme is never opened.
+bool IsWebLink(const QString& url);
+
 // The one window every message of the program is shown in: a warning sign, the message as
 // a link label (a click opens its address in the default browser) and an OK button.
 class TWarningMessageForm : public QDialog {

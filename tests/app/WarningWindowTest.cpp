@@ -68,3 +68,23 @@ TEST(WarningWindow, QueuesMessagesKeepsItsCaptionAndCutsLinks) {
     EXPECT_EQ(WarningWindow()->windowTitle(), "Warnung - TVN 3.1.0");
     SetWarningOwner(nullptr, {});
 }
+
+// Links come from the service's replies: a click opens web pages, never files or programs.
+TEST(WarningWindow, OpensOnlyWebLinks) {
+    const struct {
+        const char* link;
+        bool opened;
+    } cases[] = {
+        {"http://service.example/faq.php", true},
+        {"HTTPS://service.example/new?v=3", true},
+        {"", false},
+        {"file:///home/user/.bashrc", false},
+        {"/etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"smb://share/x.desktop", false},
+        {"http:///no-host", false},
+        {"service.example/faq.php", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWebLink(QString::fromLatin1(c.link)), c.opened) << c.link;
+}
