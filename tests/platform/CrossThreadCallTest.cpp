@@ -1,12 +1,14 @@
 #include "platform/CrossThreadCall.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -33,11 +35,14 @@ TEST(CrossThreadCall, RunsOnTheReceiversThreadAndHandsValuesBothWays) {
             }
             --running;
         });
-    for (int waited = 0; running > 0 && waited < 60000; waited += 5)
+    QElapsedTimer clock;
+    clock.start();
+    while (running > 0 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A worker still waiting for its call could never be joined: end here rather than hang.
+    if (running > 0) std::abort();
     for (std::thread& t : workers)
         t.join();
-    EXPECT_EQ(running, 0);
     EXPECT_FALSE(lost) << "a call was not run, or its values did not arrive";
     EXPECT_FALSE(offMain);
     EXPECT_EQ(total, kWorkers * kCalls);
