@@ -1,6 +1,7 @@
 #include "app/UpdateThread.h"
 
 #include "app/Language.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/HttpClient.h"
 #include "platform/Registry.h"
 
@@ -66,9 +67,7 @@ void TCheckUpdateThread::run() {
         const QString reply = client.Get(
             FServiceBase + QStringLiteral("/engine/index2.php?version=&lang=") + language);
         if (!NewerVersion(reply, fMessage, fLink) || !FShow) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { FShow(fMessage, fLink); },
-            Qt::BlockingQueuedConnection);
+        CallOnThreadOf(QCoreApplication::instance(), [this] { FShow(fMessage, fLink); });
     } catch (...) {
         // The update check never bothers the user with its own failures.
     }

@@ -4,6 +4,7 @@
 #include "checker/TypeReply.h"
 #include "checker/UnixTime.h"
 #include "model/MyExceptions.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/Format.h"
 #include "platform/HttpClient.h"
 
@@ -83,9 +84,7 @@ void TProxyCheck::Commit() {
 
 void TProxyCheck::OnOwner(void (TKSProxyTest::*step)(TProxyCheck*)) {
     if (Killed()) return;
-    QMetaObject::invokeMethod(
-        FOwner, [owner = FOwner, self = this, step] { (owner->*step)(self); },
-        Qt::BlockingQueuedConnection);
+    CallOnThreadOf(FOwner, [owner = FOwner, self = this, step] { (owner->*step)(self); });
 }
 
 void TProxyCheck::Execute() {
@@ -100,8 +99,7 @@ void TProxyCheck::Execute() {
     } catch (...) {
         // Nothing may leave a worker; the end below is still reported.
     }
-    QMetaObject::invokeMethod(
-        FOwner, [owner = FOwner, this] { owner->WorkerEnded(this); }, Qt::QueuedConnection);
+    PostToThreadOf(FOwner, [owner = FOwner, this] { owner->WorkerEnded(this); });
 }
 
 // Learns the public address and the clock offset from the type script, directly.

@@ -4,6 +4,7 @@
 #include "dialogs/Autostart.h"
 #include "dialogs/CollapsibleGroup.h"
 #include "dialogs/Controls.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/Exception.h"
 #include "platform/HttpClient.h"
 #include "settings/ProgramConfig.h"
@@ -339,8 +340,7 @@ void TOptions::StartCountryDownload() {
         } catch (...) {
             ok = false;
         }
-        QMetaObject::invokeMethod(
-            this, [=, this] { CountryListLoaded(ok, countries, ports); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [=, this] { CountryListLoaded(ok, countries, ports); });
     });
 }
 

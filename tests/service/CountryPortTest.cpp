@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 TEST(CountryPortReply, SplitsAtTheFirstEmptyLine) {
     const struct {
         const char* reply;
@@ -35,7 +37,8 @@ namespace {
 // Runs the download to its end, as the preferences dialog does, and hands it back.
 std::unique_ptr<TDownloadCountryData> RunDownload(const QString& base) {
     auto thread = std::make_unique<TDownloadCountryData>(base);
-    bool finished = false;
+    // Set on the download's own thread, as `finished` is emitted there.
+    std::atomic<bool> finished{false};
     QObject::connect(thread.get(), &QThread::finished, [&] { finished = true; });
     thread->start();
     while (!finished)
