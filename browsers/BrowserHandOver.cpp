@@ -103,7 +103,7 @@ bool TBrowserHandOver::SetupOne(const TBrowserSetting& browser) {
     bool state = false;
     (FManager.*browser.get)(server, state);
     if (!(FManager.*browser.enable)(kRelayAddress)) {
-        Warn(browser);
+        Warn(browser, FManager.LastError());
         return false;
     }
     try {

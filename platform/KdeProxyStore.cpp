@@ -84,22 +84,17 @@ bool TKdeProxyStore::Enable(const QString& server) {
 }
 
 bool TKdeProxyStore::Restore(const QJsonObject& s) {
-    try {
-        for (const QString& key : {kHttp, kHttps, kNoProxy, kType})
-            Write(key, s.value(key));
-    } catch (const Exception&) {
+    if (!Guarded([&] {
+            for (const QString& key : {kHttp, kHttps, kNoProxy, kType})
+                Write(key, s.value(key));
+        }))
         return false;
-    }
     NotifyKio();
     return true;
 }
 
 bool TKdeProxyStore::Disable() {
-    try {
-        Write(kType, QStringLiteral("0"));
-    } catch (const Exception&) {
-        return false;
-    }
+    if (!Guarded([&] { Write(kType, QStringLiteral("0")); })) return false;
     NotifyKio();
     return true;
 }
