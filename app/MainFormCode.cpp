@@ -286,9 +286,25 @@ void TMainForm::SaveProgramConfig() {
         // The per-user folder of an installed copy does not exist before its first save.
         QDir().mkpath(QFileInfo(ConfigFileName()).path());
         FProgramConfig->SaveToFile(ConfigFileName(), kSettingsKey);
+        FSaveFailureWarned = false;
     } catch (const Exception& e) {
-        ShowWarningMessage(e.Message(), FaqUrl());
+        WarnSaveFailed(e.Message());
     }
+}
+
+// A full disk or a read-only folder fails every save alike: the user hears of it once, not
+// at every save, until a save succeeds again.
+void TMainForm::WarnSaveFailed(const QString& error) {
+    const QString message =
+        QStringLiteral("The settings could not be saved (%1). The settings file keeps what it "
+                       "held before.")
+            .arg(error);
+    if (FSaveFailureWarned) {
+        qWarning().noquote() << message;
+        return;
+    }
+    FSaveFailureWarned = true;
+    ShowWarningMessage(message, FaqUrl());
 }
 
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {

@@ -6,10 +6,12 @@
 #include "platform/Registry.h"
 #include "platform/Shutdown.h"
 #include "settings/ProgramConfig.h"
+#include "support/PrivateMounts.h"
 
 #include <QSystemTrayIcon>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -125,4 +127,43 @@ TEST(Program, SecondCopyWarnsAndEndsWithoutTouchingAnything) {
     EXPECT_EQ(ReadAll(registry), backup);
     EXPECT_EQ(first.program.state(), QProcess::Running);
     first.TerminateInOrder();
+}
+
+// A full disk fails every save alike: the old settings file stays whole and loads, no
+// temporary file is left, and the user is told once, not at every save.
+TEST(MainForm, FullDiskKeepsTheOldSettingsAndWarnsOnce) {
+    QTemporaryDir dir;
+    WarningLog warnings;
+    const QString folder = dir.filePath("disk");
+    const QString cfg = folder + "/config.cfg";
+    constexpr int kDiskBytes = 8 * 1024;
+    TFullDisk disk(folder, kDiskBytes);
+    TProgramConfig old(9);
+    old.SetCustomURL("http://old.example/list.txt");
+    old.SaveToFile(cfg, TMainForm::kSettingsKey);
+    const QByteArray oldBytes = ReadAll(cfg);
+    disk.Fill();
+    {
+        TMainForm form(folder);
+        ASSERT_EQ(form.ProgramConfig()->CustomURL(), "http://old.example/list.txt");
+        form.ProgramConfig()->SetCustomURL("http://new.example/list.txt");
+        for (int i = 0; i < 3000; ++i)
+            form.ProgramConfig()->ProxyList()->Add(
+                "", "", 1, QString("10.9.%1.%2").arg(i / 250).arg(i % 250), 1024 + i);
+        ASSERT_GT(form.ProgramConfig()->SaveToCompressed().size(), kDiskBytes);
+        // A browser change ends in a save; so does the exit.
+        EXPECT_EQ(form.SetupBrowser(), 1);
+        EXPECT_EQ(form.SetupBrowser(), 1);
+        form.ExitClick();
+    }
+    ASSERT_EQ(warnings.messages.size(), 1) << warnings.messages.join('\n').toStdString();
+    EXPECT_TRUE(warnings.messages[0].startsWith("The settings could not be saved ("));
+    EXPECT_TRUE(warnings.messages[0].contains(cfg));
+    EXPECT_EQ(ReadAll(cfg), oldBytes);
+    TProgramConfig loaded(9);
+    loaded.LoadFromFile(cfg, TMainForm::kSettingsKey);
+    EXPECT_EQ(loaded.CustomURL(), "http://old.example/list.txt");
+    QStringList left = QDir(folder).entryList(QDir::Files);
+    left.removeAll("ballast");
+    EXPECT_EQ(left, QStringList{"config.cfg"});
 }
