@@ -125,14 +125,16 @@ void TMainForm::FormCreate() {
         QMetaObject::invokeMethod(this, &TMainForm::ExitClick, Qt::QueuedConnection);
 }
 
-// A request that arrives while start-up still runs (a warning may be waiting for the user)
-// ends the program once start-up is complete, not half-way through it.
+// A request that arrives while start-up still runs ends the program once start-up is
+// complete, not half-way through it; what start-up waits for (a warning, a list download)
+// is given up, so that complete comes soon.
 void TMainForm::ShutdownRequested() {
     if (FMainMenuReady) {
         ExitClick();
         return;
     }
     FExitRequested = true;
+    SetShutdownBegun(true);
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
 }
 
@@ -310,6 +312,8 @@ void TMainForm::WarnSaveFailed(const QString& error) {
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
     // Also on stderr, so that a run without a desktop shows why it stopped.
     qWarning().noquote() << message;
+    // Ending was asked for during start-up: nobody waits for a window any more.
+    if (FExitRequested && !FMainMenuReady) return;
     ShowModelWarning(message, link.left(255));
 }
 
