@@ -205,14 +205,14 @@ TEST_F(HandOverFixture, RunningFirefoxIsEndedEditedAfterItsExitAndRestarted) {
     qunsetenv("TV_STUB_PREFS");
 }
 
-// The browsers' files when they cannot be edited: read-only, or no text we could give back
-// byte for byte. The set-up stops with a warning that names the browser, the file and why;
-// the file keeps every byte, and what was set up before is given back. KDE's kioslaverc is
+// The browsers' files when they cannot be edited: read-only, on a full disk, or no text we
+// could give back byte for byte. The set-up stops with a warning that names the browser, the file
+// and why; the file keeps every byte, and what was set up before is given back. KDE's kioslaverc is
 // one of the desktop setting's stores, beside GNOME's.
 TEST_F(HandOverFixture, BrowserFilesThatCannotBeEditedWarnAndStayUntouched) {
     const QString kio = dir.filePath(".config/kioslaverc");
     const QByteArray userKio = "[Proxy Settings]\nProxyType=0\nhttpProxy=http://10.4.4.4 8080\n";
-    enum Fault { kReadOnly, kGarbage };
+    enum Fault { kReadOnly, kFullDisk, kGarbage };
     const struct Case {
         const char* name;
         QString file;
@@ -223,6 +223,9 @@ TEST_F(HandOverFixture, BrowserFilesThatCannotBeEditedWarnAndStayUntouched) {
         {"read-only prefs.js", prefs, kUserPrefs, kReadOnly, "Firefox!"},
         {"read-only operaprefs.ini", opera, kUserOpera, kReadOnly, "Opera!"},
         {"read-only kioslaverc", kio, userKio, kReadOnly, "Internet Explorer"},
+        {"prefs.js on a full disk", prefs, kUserPrefs, kFullDisk, "Firefox!"},
+        {"operaprefs.ini on a full disk", opera, kUserOpera, kFullDisk, "Opera!"},
+        {"kioslaverc on a full disk", kio, userKio, kFullDisk, "Internet Explorer"},
         {"binary prefs.js", prefs,
          QByteArray("\x7f"
                     "ELF\x02\x01\0\0\xff\xfe\n\x80\x81",
@@ -242,10 +245,18 @@ TEST_F(HandOverFixture, BrowserFilesThatCannotBeEditedWarnAndStayUntouched) {
         ASSERT_TRUE(WriteFileBytes(prefs, kUserPrefs));
         ASSERT_TRUE(WriteFileBytes(opera, kUserOpera));
         ASSERT_TRUE(WriteFileBytes(kio, userKio));
+        const QString folder = QFileInfo(c.file).path();
+        // Only a disk of its own is full for this one file.
+        std::optional<TFullDisk> fullDisk;
+        if (c.fault == kFullDisk) {
+            fullDisk.emplace(folder, 4096);
+            if (!fullDisk->Mounted()) continue;
+        }
         ASSERT_TRUE(WriteFileBytes(c.file, c.content));
+        if (fullDisk) fullDisk->Fill();
         std::optional<TReadOnlyFolder> readOnly;
         if (c.fault == kReadOnly) {
-            readOnly.emplace(QFileInfo(c.file).path());
+            readOnly.emplace(folder);
             if (!readOnly->Effective()) continue; // root without mounts writes anyway
         }
         std::vector<std::unique_ptr<TProxyStore>> stores;
