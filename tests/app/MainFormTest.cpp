@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -166,4 +167,29 @@ TEST(MainForm, FullDiskKeepsTheOldSettingsAndWarnsOnce) {
     QStringList left = QDir(folder).entryList(QDir::Files);
     left.removeAll("ballast");
     EXPECT_EQ(left, QStringList{"config.cfg"});
+}
+
+// A termination request (a logout) on a full disk: the save at the end fails, and the
+// program still ends at once, telling of it on stderr, with the old settings file whole.
+TEST(Program, TerminationOnAFullDiskEndsWithoutWaitingForTheUser) {
+    ProgramCopy copy;
+    TFullDisk disk(copy.dir.path(), QFileInfo(TOLLVANE_EXE).size() + 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    QTemporaryDir run;
+    copy.env.insert("XDG_RUNTIME_DIR", run.path());
+    ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, copy.File("tollvane")));
+    TProgramConfig old(9);
+    old.SetCustomURL("http://old.example/list.txt");
+    old.SaveToFile(copy.File("config.cfg"), TMainForm::kSettingsKey);
+    const QByteArray oldBytes = ReadAll(copy.File("config.cfg"));
+    disk.Fill();
+    QFile::remove(TRegistry::DefaultFileName());
+    copy.program.setProcessChannelMode(QProcess::MergedChannels);
+    copy.Start();
+    // Start-up is over once the update schedule is written.
+    ASSERT_TRUE(WaitFor(
+        [] { return ReadAll(TRegistry::DefaultFileName()).contains("NextVersionCheckDate"); }));
+    copy.TerminateInOrder();
+    EXPECT_TRUE(copy.program.readAll().contains("The settings could not be saved ("));
+    EXPECT_EQ(ReadAll(copy.File("config.cfg")), oldBytes);
 }
