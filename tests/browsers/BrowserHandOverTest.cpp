@@ -291,3 +291,22 @@ TEST_F(HandOverFixture, MissingBrowserFilesAreLeftMissing) {
     EXPECT_FALSE(QFile::exists(opera));
     EXPECT_EQ(gnome.Snapshot(), kUserGnome);
 }
+
+// A browser that cannot be given back at the end (its file made read-only meanwhile) keeps
+// its backup and flag, so that the next start gives it back rather than forgetting the
+// user's own setting while the browser still points at the relay.
+TEST_F(HandOverFixture, FailedRestoreKeepsTheBackupForTheNextStart) {
+    ASSERT_EQ(handOver.SetupBrowser(), 1);
+    {
+        TReadOnlyFolder readOnly(QFileInfo(prefs).path());
+        if (!readOnly.Effective()) GTEST_SKIP() << "root without mounts writes anyway";
+        EXPECT_TRUE(handOver.RestoreBrowser());
+        EXPECT_EQ(Value("ProxyServerChangedFF"), "1");
+        EXPECT_NE(Value("DefaultProxyServerFF"), "");
+        EXPECT_EQ(Value("ProxyServerChangedOP"), "0"); // the others came back
+        EXPECT_EQ(ReadFileBytes(opera), kUserOpera);
+    }
+    EXPECT_TRUE(handOver.RecoverAfterUncleanEnd());
+    ExpectUserSettings();
+    EXPECT_EQ(Value("ProxyServerChangedFF"), "0");
+}
