@@ -59,6 +59,13 @@ struct HandOverFixture : ::testing::Test {
         ASSERT_TRUE(WriteFileBytes(prefs, kUserPrefs));
         ASSERT_TRUE(WriteFileBytes(opera, kUserOpera));
     }
+    // The desktop setting in GNOME's store and in a kioslaverc, as on KDE Plasma.
+    static std::unique_ptr<TSystemProxy> GnomeAndKde(const QString& kioslaverc) {
+        std::vector<std::unique_ptr<TProxyStore>> stores;
+        stores.push_back(std::make_unique<TGnomeProxyStore>());
+        stores.push_back(std::make_unique<TKdeProxyStore>(kioslaverc));
+        return std::make_unique<TSystemProxy>(std::move(stores));
+    }
     QVariant Value(const QString& name) {
         TRegistry reg(registry);
         return reg.OpenKey("\\Software\\TVN\\", false) && reg.ValueExists(name)
@@ -259,10 +266,7 @@ TEST_F(HandOverFixture, BrowserFilesThatCannotBeEditedWarnAndStayUntouched) {
             readOnly.emplace(folder);
             if (!readOnly->Effective()) continue; // root without mounts writes anyway
         }
-        std::vector<std::unique_ptr<TProxyStore>> stores;
-        stores.push_back(std::make_unique<TGnomeProxyStore>());
-        stores.push_back(std::make_unique<TKdeProxyStore>(kio));
-        TProxyManager desktop{home, std::make_unique<TSystemProxy>(std::move(stores))};
+        TProxyManager desktop{home, GnomeAndKde(kio)};
         TBrowserHandOver kdeHandOver{desktop, processes, Hooks(), registry};
         warnings.clear();
 
@@ -284,11 +288,18 @@ TEST_F(HandOverFixture, BrowserFilesThatCannotBeEditedWarnAndStayUntouched) {
 TEST_F(HandOverFixture, MissingBrowserFilesAreLeftMissing) {
     ASSERT_TRUE(QFile::remove(prefs));
     ASSERT_TRUE(QFile::remove(opera));
-    ASSERT_EQ(handOver.SetupBrowser(), 1);
+    // KDE reads its proxy only from kioslaverc: that one is made, and goes again after.
+    const QString kio = dir.filePath(".config/kioslaverc");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(".config")));
+    TProxyManager desktop{home, GnomeAndKde(kio)};
+    TBrowserHandOver kdeHandOver{desktop, processes, Hooks(), registry};
+    ASSERT_EQ(kdeHandOver.SetupBrowser(), 1);
     EXPECT_TRUE(warnings.isEmpty());
-    handOver.RestoreBrowser();
+    EXPECT_TRUE(ReadFileBytes(kio).contains("ProxyType=1"));
+    kdeHandOver.RestoreBrowser();
     EXPECT_FALSE(QFile::exists(prefs));
     EXPECT_FALSE(QFile::exists(opera));
+    EXPECT_FALSE(QFile::exists(kio));
     EXPECT_EQ(gnome.Snapshot(), kUserGnome);
 }
 
