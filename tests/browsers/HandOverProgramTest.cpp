@@ -207,7 +207,7 @@ TEST_F(HandOverProgram, TerminationAtAnyStageEndsInOrder) {
                 config.ProxyListUser()->Add("", "", 1, "127.0.0.1", p.Port());
         return config.SaveToCompressed();
     };
-    const auto anyHead = [&] {
+    const auto anyHead = [&](const QByteArray&) {
         for (const fixture::FakeProxy& p : stalling)
             if (!p.Heads().isEmpty()) return true;
         return false;
@@ -217,20 +217,20 @@ TEST_F(HandOverProgram, TerminationAtAnyStageEndsInOrder) {
         QByteArray config;
         const char* exe;
         QMap<QString, QString> env;
-        std::function<bool()> reached;
+        std::function<bool(const QByteArray& stderrSoFar)> reached;
         int userProxies;
     } cases[] = {
         {"start-up warning",
          "not a settings file",
          TOLLVANE_EXE,
          {},
-         [&] { return QFile::exists(folderA.filePath("config.cfg.bad")); },
+         [&](const QByteArray&) { return QFile::exists(folderA.filePath("config.cfg.bad")); },
          0},
         {"list download",
          settings(true, nullptr),
          TOLLVANE_EXE,
          {{"TOLLVANE_SERVICE_URL", QString("http://") + service.Address()}},
-         [&] { return !service.Heads().isEmpty(); },
+         [&](const QByteArray&) { return !service.Heads().isEmpty(); },
          0},
         {"check job",
          settings(false, &stalling),
@@ -242,7 +242,8 @@ TEST_F(HandOverProgram, TerminationAtAnyStageEndsInOrder) {
          settings(false, &stalling),
          TOLLVANE_EXE,
          {},
-         [&] { return ReadFileBytes(registry).contains("NextVersionCheckDate"); },
+         // The notice that this desktop has no tray, shown once start-up is over.
+         [](const QByteArray& err) { return err.contains("offers no system tray"); },
          3},
     };
     for (const Case& c : cases) {
@@ -253,7 +254,12 @@ TEST_F(HandOverProgram, TerminationAtAnyStageEndsInOrder) {
         ASSERT_TRUE(WriteFileBytes(folderA.filePath("config.cfg"), c.config));
         QProcess* program = Start(folderA, c.exe, c.env);
         ASSERT_TRUE(program);
-        ASSERT_TRUE(WaitFor(c.reached)) << program->readAllStandardError().constData();
+        QByteArray errors;
+        ASSERT_TRUE(WaitFor([&] {
+            program->waitForReadyRead(10);
+            errors += program->readAllStandardError();
+            return c.reached(errors);
+        })) << errors.constData();
         QThread::msleep(300); // well inside that stage
         program->terminate();
         ASSERT_TRUE(program->waitForFinished(20000));
