@@ -125,14 +125,16 @@ void TMainForm::FormCreate() {
         QMetaObject::invokeMethod(this, &TMainForm::ExitClick, Qt::QueuedConnection);
 }
 
-// A request that arrives while start-up still runs (a warning may be waiting for the user)
-// ends the program once start-up is complete, not half-way through it.
+// A request that arrives while start-up still runs ends the program once start-up is
+// complete, not half-way through it; what start-up waits for (a warning, a list download)
+// is given up, so that complete comes soon.
 void TMainForm::ShutdownRequested() {
     if (FMainMenuReady) {
         ExitClick();
         return;
     }
     FExitRequested = true;
+    SetShutdownBegun(true);
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
 }
 
@@ -286,14 +288,32 @@ void TMainForm::SaveProgramConfig() {
         // The per-user folder of an installed copy does not exist before its first save.
         QDir().mkpath(QFileInfo(ConfigFileName()).path());
         FProgramConfig->SaveToFile(ConfigFileName(), kSettingsKey);
+        FSaveFailureWarned = false;
     } catch (const Exception& e) {
-        ShowWarningMessage(e.Message(), FaqUrl());
+        WarnSaveFailed(e.Message());
     }
+}
+
+// A full disk or a read-only folder fails every save alike: the user hears of it once, not
+// at every save, until a save succeeds again.
+void TMainForm::WarnSaveFailed(const QString& error) {
+    const QString message =
+        QStringLiteral("The settings could not be saved (%1). The settings file keeps what it "
+                       "held before.")
+            .arg(error);
+    if (FSaveFailureWarned) {
+        qWarning().noquote() << message;
+        return;
+    }
+    FSaveFailureWarned = true;
+    ShowWarningMessage(message, FaqUrl());
 }
 
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
     // Also on stderr, so that a run without a desktop shows why it stopped.
     qWarning().noquote() << message;
+    // Ending was asked for during start-up: nobody waits for a window any more.
+    if (FExitRequested && !FMainMenuReady) return;
     ShowModelWarning(message, link.left(255));
 }
 

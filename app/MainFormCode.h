@@ -132,6 +132,7 @@ private:
     void LoadProgramConfig();
     void KeepUnreadableConfig(const QString& error);
     void SaveProgramConfig();
+    void WarnSaveFailed(const QString& error);
     void CreateRelay();
     bool AnotherCopyRuns();
     void HandOverBrowsers();
@@ -162,6 +163,7 @@ private:
     bool FExitRequested = false;
     bool FEndedEarly = false;
     bool FConfigFromFile = false;
+    bool FSaveFailureWarned = false;
     bool FProxyCheckingInProgress = false;
     bool mCanClose = true;
     std::mt19937 FRandom;

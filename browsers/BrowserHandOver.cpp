@@ -6,6 +6,7 @@
 #include "platform/Processes.h"
 #include "platform/Registry.h"
 
+#include <QDebug>
 #include <vector>
 
 namespace {
@@ -103,7 +104,7 @@ bool TBrowserHandOver::SetupOne(const TBrowserSetting& browser) {
     bool state = false;
     (FManager.*browser.get)(server, state);
     if (!(FManager.*browser.enable)(kRelayAddress)) {
-        Warn(browser);
+        Warn(browser, FManager.LastError());
         return false;
     }
     try {
@@ -125,10 +126,11 @@ bool TBrowserHandOver::SetupOne(const TBrowserSetting& browser) {
     return true;
 }
 
-void TBrowserHandOver::GiveBack(const TBrowserSetting& browser, const QString& server, bool state) {
-    (FManager.*browser.enable)(server);
+bool TBrowserHandOver::GiveBack(const TBrowserSetting& browser, const QString& server, bool state) {
+    if (!(FManager.*browser.enable)(server)) return false;
     // A saved state of our own already holds the on/off setting.
     if (!state && !TProxyManager::CarriesState(server)) browser.disable(FManager);
+    return true;
 }
 
 void TBrowserHandOver::ClearFlag(const TBrowserSetting& browser) {
@@ -163,7 +165,15 @@ void TBrowserHandOver::RestoreOne(const TBrowserSetting& browser) {
         if (!reg.ValueExists(browser.Changed()) || !reg.ValueExists(browser.Server()) ||
             !reg.ValueExists(browser.State()) || !reg.ReadBool(browser.Changed()))
             return;
-        GiveBack(browser, reg.ReadString(browser.Server()), reg.ReadBool(browser.State()));
+        // A browser that could not be given back (a full disk, a file made read-only) keeps
+        // its backup and flag: the next start tries again, instead of the user's own setting
+        // being forgotten while the browser still points at the relay.
+        if (!GiveBack(browser, reg.ReadString(browser.Server()), reg.ReadBool(browser.State()))) {
+            qWarning().noquote() << QStringLiteral("Could not give back the proxy setting (%1): "
+                                                   "%2. The next start tries again.")
+                                        .arg(browser.suffix, FManager.LastError());
+            return;
+        }
         reg.WriteBool(browser.Changed(), false);
         reg.WriteString(browser.Server(), QString());
         reg.WriteBool(browser.State(), false);

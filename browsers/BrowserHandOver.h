@@ -50,7 +50,8 @@ public:
 private:
     bool SetupOne(const TBrowserSetting& browser);
     void RestoreOne(const TBrowserSetting& browser);
-    void GiveBack(const TBrowserSetting& browser, const QString& server, bool state);
+    // False when the browser's setting could not be written back.
+    bool GiveBack(const TBrowserSetting& browser, const QString& server, bool state);
     void ClearFlag(const TBrowserSetting& browser);
     void Warn(const TBrowserSetting& browser, const QString& detail = QString());
 

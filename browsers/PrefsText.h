@@ -10,7 +10,7 @@ public:
     TPrefsText() = default;
     explicit TPrefsText(const QByteArray& fileContent);
 
-    // Raises EStreamError when the file cannot be read or written.
+    // Raises EStreamError when the file cannot be read or written, or is no UTF-8 text.
     static TPrefsText Load(const QString& fileName);
     void Save(const QString& fileName) const;
 
@@ -31,4 +31,5 @@ private:
     bool FindValue(const QString& name, qsizetype& comma, qsizetype& close) const;
 
     QByteArray FText;
+    bool FIsText = true; // the content as read was UTF-8 text
 };

@@ -2,6 +2,7 @@
 
 #include "browsers/FirefoxProfile.h"
 #include "browsers/PrefsText.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Processes.h"
 #include "platform/SavedState.h"
@@ -60,28 +61,34 @@ bool TProxyManager::CarriesState(const QString& proxyServer) {
 
 // ---- the desktop's setting
 
-bool TProxyManager::GetProxyIE(QString& proxyServer, bool& proxyState) {
+// Every error of a browser operation ends here: kept for LastError, reported as false.
+bool TProxyManager::Guarded(const std::function<bool()>& operation) {
+    FLastError.clear();
     try {
-        return FSystem->Get(proxyServer, proxyState);
+        return operation();
+    } catch (const Exception& e) {
+        FLastError = e.Message();
+    } catch (const std::exception& e) {
+        FLastError = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return false;
     }
+    return false;
+}
+
+bool TProxyManager::GetProxyIE(QString& proxyServer, bool& proxyState) {
+    return Guarded([&] { return FSystem->Get(proxyServer, proxyState); });
 }
 
 bool TProxyManager::EnableProxyIE(const QString& proxyServer) {
-    try {
-        return FSystem->Enable(proxyServer);
-    } catch (...) {
+    return Guarded([&] {
+        if (FSystem->Enable(proxyServer)) return true;
+        FLastError = FSystem->LastError();
         return false;
-    }
+    });
 }
 
 bool TProxyManager::DisableProxyIE() {
-    try {
-        return FSystem->Disable();
-    } catch (...) {
-        return false;
-    }
+    return Guarded([&] { return FSystem->Disable(); });
 }
 
 // ---- Firefox
@@ -94,7 +101,7 @@ QString TProxyManager::FirefoxPrefsFile() const {
 }
 
 bool TProxyManager::GetProxyFirefox(QString& proxyServer, bool& proxyState) {
-    try {
+    return Guarded([&] {
         const QString file = FirefoxPrefsFile();
         if (file.isEmpty()) return false;
         const TPrefsText prefs = TPrefsText::Load(file);
@@ -108,19 +115,15 @@ bool TProxyManager::GetProxyFirefox(QString& proxyServer, bool& proxyState) {
         }
         proxyServer = saved_state::Encode(saved);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TProxyManager::EnableProxyFirefox(const QString& proxyServer) {
-    try {
+    return Guarded([&] {
         if (FirefoxPrefsFile().isEmpty()) return true;
         if (CarriesState(proxyServer)) return RestoreFirefoxPrefs(proxyServer);
         return WriteFirefoxPrefs(proxyServer);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 // All five preferences or none: the file is rewritten only when every write succeeded.
@@ -134,7 +137,12 @@ bool TProxyManager::WriteFirefoxPrefs(const QString& proxyServer) {
     const bool ok = prefs.Write(kHttp, host) && prefs.Write(kHttpPort, port) &&
                     prefs.Write(kSocks, host) && prefs.Write(kSocksPort, port) &&
                     prefs.Write(kType, QStringLiteral("1"));
-    if (ok) prefs.Save(file);
+    if (ok)
+        prefs.Save(file);
+    else
+        FLastError = QStringLiteral("%1 holds a proxy preference whose value cannot be "
+                                    "found; it was left as it is.")
+                         .arg(file);
     return ok;
 }
 
@@ -158,16 +166,14 @@ bool TProxyManager::RestoreFirefoxPrefs(const QString& savedText) {
 }
 
 bool TProxyManager::DisableProxyFirefox() {
-    try {
+    return Guarded([&] {
         const QString file = FirefoxPrefsFile();
         if (file.isEmpty()) return false;
         TPrefsText prefs = TPrefsText::Load(file);
         if (!prefs.Write(kType, QStringLiteral("0"))) return false;
         prefs.Save(file);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 // ---- Opera
@@ -177,7 +183,7 @@ QString TProxyManager::OperaPrefsFile() const {
 }
 
 bool TProxyManager::GetProxyOpera(QString& proxyServer, bool& proxyState) {
-    try {
+    return Guarded([&] {
         const TIniFile ini(OperaPrefsFile());
         if (!ini.FileExists()) return false;
         QJsonObject saved{{kServer, ini.ReadString(kSection, kHttpServer, {})}};
@@ -187,19 +193,15 @@ bool TProxyManager::GetProxyOpera(QString& proxyServer, bool& proxyState) {
         proxyState = ini.ReadInteger(kSection, kUseHttp, 0) == 1;
         proxyServer = saved_state::Encode(saved);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TProxyManager::EnableProxyOpera(const QString& proxyServer) {
-    try {
+    return Guarded([&] {
         if (!TIniFile(OperaPrefsFile()).FileExists()) return true;
         WriteOpera(proxyServer);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 void TProxyManager::WriteOpera(const QString& proxyServer) {

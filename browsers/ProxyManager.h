@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TSystemProxy;
@@ -37,14 +38,20 @@ public:
     // A saved text carries the on/off state itself: restoring it needs no Disable after.
     static bool CarriesState(const QString& proxyServer);
 
+    // Why the last Get, Enable or Disable that failed did so (file and reason), for the
+    // warning; empty when it gave no reason.
+    const QString& LastError() const { return FLastError; }
+
     QString FirefoxPrefsFile() const; // empty without a profile
     QString OperaPrefsFile() const;
 
 private:
+    bool Guarded(const std::function<bool()>& operation);
     bool WriteFirefoxPrefs(const QString& proxyServer);
     bool RestoreFirefoxPrefs(const QString& savedText);
     void WriteOpera(const QString& proxyServer);
 
     QString FHome;
     std::unique_ptr<TSystemProxy> FSystem;
+    QString FLastError;
 };

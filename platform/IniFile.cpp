@@ -34,6 +34,11 @@ QByteArray KeyValue(const QByteArray& line) {
     return line.mid(line.indexOf('=') + 1).trimmed();
 }
 
+// Valid UTF-8 without NUL bytes: what an INI file of a browser or a desktop holds.
+bool IsText(const QByteArray& utf8) {
+    return utf8.isValidUtf8() && !utf8.contains('\0');
+}
+
 QByteArray KeyLine(const QString& key, const QString& value) {
     return key.toUtf8() + '=' + value.toUtf8();
 }
@@ -55,8 +60,11 @@ void TIniFile::Load() const {
     QFile file(FFileName);
     FBom.clear();
     FUtf16 = false;
+    FText = true;
     if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray all = Decode(file.readAll());
+    const QByteArray raw = file.readAll();
+    const QByteArray all = Decode(raw);
+    FText = IsText(all) && Encode(all) == raw;
     qsizetype start = 0;
     while (start < all.size()) {
         const qsizetype nl = all.indexOf('\n', start);
@@ -78,6 +86,9 @@ void TIniFile::Load() const {
 }
 
 void TIniFile::Save() const {
+    if (!FText)
+        throw EStreamError(
+            QStringLiteral("%1 is not a text file; it was left as it is.").arg(FFileName));
     QByteArray all;
     for (const Line& line : FLines)
         all += line.text + line.end;

@@ -9,6 +9,8 @@
 // a key is changed in place or appended to its section (the section appended when missing),
 // and every other line stays byte for byte. UTF-8 and UTF-16 (with its byte-order mark) files
 // are read and written back in their own encoding. Each write replaces the file atomically.
+// A file that is not text in its encoding (binary garbage, broken UTF-16) is never written:
+// rewriting it would change bytes the user never asked us to touch.
 class TIniFile {
 public:
     explicit TIniFile(QString fileName);
@@ -20,7 +22,7 @@ public:
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     int ReadInteger(const QString& section, const QString& key, int def) const;
 
-    // Both raise EStreamError when the file cannot be written.
+    // Both raise EStreamError when the file cannot be written or is no text.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void DeleteKey(const QString& section, const QString& key);
 
@@ -47,4 +49,5 @@ private:
     mutable QByteArray FBom;
     mutable bool FUtf16 = false;
     mutable bool FLoaded = false;
+    mutable bool FText = true; // the file as read decodes and encodes back unchanged
 };

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -19,6 +20,7 @@ const QString kHttp = QStringLiteral("httpProxy");
 const QString kHttps = QStringLiteral("httpsProxy");
 const QString kNoProxy = QStringLiteral("NoProxyFor");
 const QStringList kKeys = {kType, kHttp, kHttps, kNoProxy};
+const QString kFileExisted = QStringLiteral("file-existed");
 
 // KIO writes "http://host port"; it also reads "host:port".
 QString KioAddress(const QString& host, int port) {
@@ -52,6 +54,7 @@ QJsonObject TKdeProxyStore::Snapshot() const {
     for (const QString& key : kKeys)
         s.insert(key, saved_state::Optional(ini.ValueExists(kGroup, key),
                                             ini.ReadString(kGroup, key, QString())));
+    s.insert(kFileExisted, ini.FileExists());
     return s;
 }
 
@@ -84,22 +87,28 @@ bool TKdeProxyStore::Enable(const QString& server) {
 }
 
 bool TKdeProxyStore::Restore(const QJsonObject& s) {
-    try {
-        for (const QString& key : {kHttp, kHttps, kNoProxy, kType})
-            Write(key, s.value(key));
-    } catch (const Exception&) {
+    if (!Guarded([&] {
+            for (const QString& key : {kHttp, kHttps, kNoProxy, kType})
+                Write(key, s.value(key));
+        }))
         return false;
-    }
+    // Older backups do not say; their file is kept.
+    if (!s.value(kFileExisted).toBool(true)) RemoveIfOnlyTheGroup();
     NotifyKio();
     return true;
 }
 
+// A file that was made only to hold the proxy setting goes again with it.
+void TKdeProxyStore::RemoveIfOnlyTheGroup() const {
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    if (file.readAll().trimmed() != '[' + kGroup.toUtf8() + ']') return;
+    file.close();
+    file.remove();
+}
+
 bool TKdeProxyStore::Disable() {
-    try {
-        Write(kType, QStringLiteral("0"));
-    } catch (const Exception&) {
-        return false;
-    }
+    if (!Guarded([&] { Write(kType, QStringLiteral("0")); })) return false;
     NotifyKio();
     return true;
 }

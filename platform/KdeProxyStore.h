@@ -21,6 +21,7 @@ public:
 
 private:
     void Write(const QString& key, const QJsonValue& value);
+    void RemoveIfOnlyTheGroup() const;
     static void NotifyKio();
 
     QString FFileName;

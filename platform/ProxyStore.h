@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 
 // One place where the desktop keeps its proxy setting.
 class TProxyStore {
@@ -23,4 +26,23 @@ public:
     virtual bool Restore(const QJsonObject& snapshot) = 0;
     // Switches the proxy off, leaving the servers as they are.
     virtual bool Disable() = 0;
+
+    // Why the last Enable, Restore or Disable failed; empty after one that succeeded.
+    const QString& LastError() const { return FLastError; }
+
+protected:
+    // Runs a write; an error is kept for LastError and reported as false.
+    bool Guarded(const std::function<void()>& write) {
+        try {
+            write();
+            FLastError.clear();
+            return true;
+        } catch (const Exception& e) {
+            FLastError = e.Message();
+            return false;
+        }
+    }
+
+private:
+    QString FLastError;
 };

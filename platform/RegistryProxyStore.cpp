@@ -43,25 +43,19 @@ bool TRegistryProxyStore::Enable(const QString& server) {
 // A value that did not exist before comes back empty: the store has no removal, and an
 // empty value reads the same as a missing one.
 bool TRegistryProxyStore::Restore(const QJsonObject& s) {
-    try {
+    return Guarded([&] {
         TRegistry reg(FRegistryFile);
         reg.OpenKey(kKey, true);
         reg.WriteString(kServer, s.value(kServer).toString());
         reg.WriteString(kOverride, s.value(kOverride).toString());
         reg.WriteInteger(kEnable, s.value(kEnable).toString().toInt());
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    });
 }
 
 bool TRegistryProxyStore::Disable() {
-    try {
+    return Guarded([&] {
         TRegistry reg(FRegistryFile);
         reg.OpenKey(kKey, true);
         reg.WriteInteger(kEnable, 0);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    });
 }

@@ -5,6 +5,8 @@
 #include "platform/RegistryProxyStore.h"
 #include "platform/SavedState.h"
 
+#include <QStringList>
+
 TSystemProxy::TSystemProxy() {
     if (TGnomeProxyStore::Available()) FStores.push_back(std::make_unique<TGnomeProxyStore>());
     if (TKdeProxyStore::Available()) FStores.push_back(std::make_unique<TKdeProxyStore>());
@@ -33,13 +35,26 @@ bool TSystemProxy::Get(QString& proxyServer, bool& proxyState) const {
 
 bool TSystemProxy::Enable(const QString& proxyServer) {
     const std::optional<QJsonObject> saved = saved_state::Decode(proxyServer);
-    bool ok = true;
-    for (auto& store : FStores) {
-        if (!saved)
-            ok = store->Enable(proxyServer) && ok;
-        else if (saved->contains(store->Name()))
-            ok = store->Restore(saved->value(store->Name()).toObject()) && ok;
+    if (saved) return RestoreAll(*saved);
+    // Every store or none: the caller keeps no backup of a set-up that failed, so a store
+    // changed before another one failed would stay pointed at the server.
+    std::vector<QJsonObject> before;
+    for (const auto& store : FStores)
+        before.push_back(store->Snapshot());
+    for (std::size_t i = 0; i < FStores.size(); ++i) {
+        if (FStores[i]->Enable(proxyServer)) continue;
+        for (std::size_t j = 0; j < i; ++j)
+            FStores[j]->Restore(before[j]);
+        return false;
     }
+    return true;
+}
+
+bool TSystemProxy::RestoreAll(const QJsonObject& saved) {
+    bool ok = true;
+    for (auto& store : FStores)
+        if (saved.contains(store->Name()))
+            ok = store->Restore(saved.value(store->Name()).toObject()) && ok;
     return ok;
 }
 
@@ -52,4 +67,11 @@ bool TSystemProxy::Disable() {
 
 bool TSystemProxy::IsSavedState(const QString& proxyServer) {
     return saved_state::Decode(proxyServer).has_value();
+}
+
+QString TSystemProxy::LastError() const {
+    QStringList errors;
+    for (const auto& store : FStores)
+        if (!store->LastError().isEmpty()) errors << store->LastError();
+    return errors.join(QLatin1Char('\n'));
 }

@@ -19,10 +19,14 @@ public:
     bool Get(QString& proxyServer, bool& proxyState) const;
     bool Enable(const QString& proxyServer);
     bool Disable();
+    // Why the last Enable or Disable failed, one line per store that failed.
+    QString LastError() const;
 
     // Whether a text came from Get and so carries the on/off state itself.
     static bool IsSavedState(const QString& proxyServer);
 
 private:
+    bool RestoreAll(const QJsonObject& saved);
+
     std::vector<std::unique_ptr<TProxyStore>> FStores;
 };

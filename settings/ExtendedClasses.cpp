@@ -1,9 +1,10 @@
 #include "settings/ExtendedClasses.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -886,11 +887,11 @@ void TSaveLoadComponent::LoadFromStream(QByteArrayView data, TStreamObserver* ob
 // A temporary file beside the target, synced and renamed over it: never half a file.
 void TSaveLoadComponent::SaveToFile(const QString& FileName, std::uint16_t /*EncryptKey*/) {
     const QByteArray data = SaveToCompressed();
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(FileMessage("create", FileName, file.errorString()));
-    if (file.write(data) != data.size() || !file.commit())
-        throw EFileError(FileMessage("write", FileName, file.errorString()));
+    try {
+        WriteFileAtomically(FileName, data);
+    } catch (const EStreamError& e) {
+        throw EFileError(e.Message());
+    }
 }
 
 void TSaveLoadComponent::LoadFromFile(const QString& FileName, std::uint16_t /*EncryptKey*/) {

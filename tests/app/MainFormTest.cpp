@@ -6,11 +6,14 @@
 #include "platform/Registry.h"
 #include "platform/Shutdown.h"
 #include "settings/ProgramConfig.h"
+#include "support/PrivateMounts.h"
 
 #include <QSystemTrayIcon>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -125,4 +128,68 @@ TEST(Program, SecondCopyWarnsAndEndsWithoutTouchingAnything) {
     EXPECT_EQ(ReadAll(registry), backup);
     EXPECT_EQ(first.program.state(), QProcess::Running);
     first.TerminateInOrder();
+}
+
+// A full disk fails every save alike: the old settings file stays whole and loads, no
+// temporary file is left, and the user is told once, not at every save.
+TEST(MainForm, FullDiskKeepsTheOldSettingsAndWarnsOnce) {
+    QTemporaryDir dir;
+    WarningLog warnings;
+    const QString folder = dir.filePath("disk");
+    const QString cfg = folder + "/config.cfg";
+    constexpr int kDiskBytes = 8 * 1024;
+    TFullDisk disk(folder, kDiskBytes);
+    TProgramConfig old(9);
+    old.SetCustomURL("http://old.example/list.txt");
+    old.SaveToFile(cfg, TMainForm::kSettingsKey);
+    const QByteArray oldBytes = ReadAll(cfg);
+    disk.Fill();
+    {
+        TMainForm form(folder);
+        ASSERT_EQ(form.ProgramConfig()->CustomURL(), "http://old.example/list.txt");
+        form.ProgramConfig()->SetCustomURL("http://new.example/list.txt");
+        for (int i = 0; i < 3000; ++i)
+            form.ProgramConfig()->ProxyList()->Add(
+                "", "", 1, QString("10.9.%1.%2").arg(i / 250).arg(i % 250), 1024 + i);
+        ASSERT_GT(form.ProgramConfig()->SaveToCompressed().size(), kDiskBytes);
+        // A browser change ends in a save; so does the exit.
+        EXPECT_EQ(form.SetupBrowser(), 1);
+        EXPECT_EQ(form.SetupBrowser(), 1);
+        form.ExitClick();
+    }
+    ASSERT_EQ(warnings.messages.size(), 1) << warnings.messages.join('\n').toStdString();
+    EXPECT_TRUE(warnings.messages[0].startsWith("The settings could not be saved ("));
+    EXPECT_TRUE(warnings.messages[0].contains(cfg));
+    EXPECT_EQ(ReadAll(cfg), oldBytes);
+    TProgramConfig loaded(9);
+    loaded.LoadFromFile(cfg, TMainForm::kSettingsKey);
+    EXPECT_EQ(loaded.CustomURL(), "http://old.example/list.txt");
+    QStringList left = QDir(folder).entryList(QDir::Files);
+    left.removeAll("ballast");
+    EXPECT_EQ(left, QStringList{"config.cfg"});
+}
+
+// A termination request (a logout) on a full disk: the save at the end fails, and the
+// program still ends at once, telling of it on stderr, with the old settings file whole.
+TEST(Program, TerminationOnAFullDiskEndsWithoutWaitingForTheUser) {
+    ProgramCopy copy;
+    TFullDisk disk(copy.dir.path(), QFileInfo(TOLLVANE_EXE).size() + 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    QTemporaryDir run;
+    copy.env.insert("XDG_RUNTIME_DIR", run.path());
+    ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, copy.File("tollvane")));
+    TProgramConfig old(9);
+    old.SetCustomURL("http://old.example/list.txt");
+    old.SaveToFile(copy.File("config.cfg"), TMainForm::kSettingsKey);
+    const QByteArray oldBytes = ReadAll(copy.File("config.cfg"));
+    disk.Fill();
+    QFile::remove(TRegistry::DefaultFileName());
+    copy.program.setProcessChannelMode(QProcess::MergedChannels);
+    copy.Start();
+    // Start-up is over once the update schedule is written.
+    ASSERT_TRUE(WaitFor(
+        [] { return ReadAll(TRegistry::DefaultFileName()).contains("NextVersionCheckDate"); }));
+    copy.TerminateInOrder();
+    EXPECT_TRUE(copy.program.readAll().contains("The settings could not be saved ("));
+    EXPECT_EQ(ReadAll(copy.File("config.cfg")), oldBytes);
 }

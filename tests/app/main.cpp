@@ -1,11 +1,14 @@
 #include "app/MainFormCode.h"
 #include "support/BrowserSandbox.h"
+#include "support/PrivateMounts.h"
 
 #include <QApplication>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // A full disk is a small tmpfs mounted for this process alone (before any thread starts).
+    private_mounts::Enter();
     // The window hands the browsers over at start-up: never the user's own.
     TBrowserSandbox sandbox;
     TMainForm::SetSingleCopyName(QUuid::createUuid().toString(QUuid::Id128));

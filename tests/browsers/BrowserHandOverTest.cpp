@@ -3,10 +3,13 @@
 #include "browsers/ProcessInfoLite.h"
 #include "browsers/ProxyManager.h"
 #include "platform/GnomeProxyStore.h"
+#include "platform/KdeProxyStore.h"
 #include "platform/Registry.h"
 #include "platform/SavedState.h"
+#include "platform/SystemProxy.h"
 #include "support/BrowserSandbox.h"
 #include "support/FileBytes.h"
+#include "support/PrivateMounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -54,6 +58,13 @@ struct HandOverFixture : ::testing::Test {
         gnome.Restore(kUserGnome);
         ASSERT_TRUE(WriteFileBytes(prefs, kUserPrefs));
         ASSERT_TRUE(WriteFileBytes(opera, kUserOpera));
+    }
+    // The desktop setting in GNOME's store and in a kioslaverc, as on KDE Plasma.
+    static std::unique_ptr<TSystemProxy> GnomeAndKde(const QString& kioslaverc) {
+        std::vector<std::unique_ptr<TProxyStore>> stores;
+        stores.push_back(std::make_unique<TGnomeProxyStore>());
+        stores.push_back(std::make_unique<TKdeProxyStore>(kioslaverc));
+        return std::make_unique<TSystemProxy>(std::move(stores));
     }
     QVariant Value(const QString& name) {
         TRegistry reg(registry);
@@ -119,7 +130,10 @@ TEST_F(HandOverFixture, FirefoxThatCannotBeSetUpStopsTheSetUp) {
     ASSERT_EQ(handOver.SetupBrowser(), 2);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0], "Program cannot be prepare for Firefox! For more information please "
-                           "refer to FAQ at http://faq.example/faq.php");
+                           "refer to FAQ at http://faq.example/faq.php\n" +
+                               prefs +
+                               " holds a proxy preference whose value cannot be found; it was "
+                               "left as it is.");
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(Value("ProxyServerChangedIE"), "1"); // for the caller's restore
     EXPECT_EQ(Value("ProxyServerChangedFF"), QVariant());
@@ -196,4 +210,114 @@ TEST_F(HandOverFixture, RunningFirefoxIsEndedEditedAfterItsExitAndRestarted) {
     EXPECT_TRUE(item.TerminateProcess()); // ours: the test had it started
     qunsetenv("TV_STUB_LOG");
     qunsetenv("TV_STUB_PREFS");
+}
+
+// The browsers' files when they cannot be edited: read-only, on a full disk, or no text we
+// could give back byte for byte. The set-up stops with a warning that names the browser, the file
+// and why; the file keeps every byte, and what was set up before is given back. KDE's kioslaverc is
+// one of the desktop setting's stores, beside GNOME's.
+TEST_F(HandOverFixture, BrowserFilesThatCannotBeEditedWarnAndStayUntouched) {
+    const QString kio = dir.filePath(".config/kioslaverc");
+    const QByteArray userKio = "[Proxy Settings]\nProxyType=0\nhttpProxy=http://10.4.4.4 8080\n";
+    enum Fault { kReadOnly, kFullDisk, kGarbage };
+    const struct Case {
+        const char* name;
+        QString file;
+        QByteArray content;
+        Fault fault;
+        const char* browser;
+    } cases[] = {
+        {"read-only prefs.js", prefs, kUserPrefs, kReadOnly, "Firefox!"},
+        {"read-only operaprefs.ini", opera, kUserOpera, kReadOnly, "Opera!"},
+        {"read-only kioslaverc", kio, userKio, kReadOnly, "Internet Explorer"},
+        {"prefs.js on a full disk", prefs, kUserPrefs, kFullDisk, "Firefox!"},
+        {"operaprefs.ini on a full disk", opera, kUserOpera, kFullDisk, "Opera!"},
+        {"kioslaverc on a full disk", kio, userKio, kFullDisk, "Internet Explorer"},
+        {"binary prefs.js", prefs,
+         QByteArray("\x7f"
+                    "ELF\x02\x01\0\0\xff\xfe\n\x80\x81",
+                    14),
+         kGarbage, "Firefox!"},
+        {"prefs.js of another code page", prefs,
+         "user_pref(\"network.proxy.http\", \"caf\xe9.example\");\n", kGarbage, "Firefox!"},
+        {"prefs.js cut inside the proxy type", prefs, "user_pref(\"network.proxy.type\", ",
+         kGarbage, "Firefox!"},
+        {"operaprefs.ini of broken UTF-16", opera, QByteArray("\xff\xfe[\0P\0]\0\n\0\x00\xd8=", 13),
+         kGarbage, "Opera!"},
+        {"binary kioslaverc", kio, QByteArray("[Proxy Settings]\n\0\x01\xc3\x28\n", 22), kGarbage,
+         "Internet Explorer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(prefs, kUserPrefs));
+        ASSERT_TRUE(WriteFileBytes(opera, kUserOpera));
+        ASSERT_TRUE(WriteFileBytes(kio, userKio));
+        const QString folder = QFileInfo(c.file).path();
+        // Only a disk of its own is full for this one file.
+        std::optional<TFullDisk> fullDisk;
+        if (c.fault == kFullDisk) {
+            fullDisk.emplace(folder, 4096);
+            if (!fullDisk->Mounted()) continue;
+        }
+        ASSERT_TRUE(WriteFileBytes(c.file, c.content));
+        if (fullDisk) fullDisk->Fill();
+        std::optional<TReadOnlyFolder> readOnly;
+        if (c.fault == kReadOnly) {
+            readOnly.emplace(folder);
+            if (!readOnly->Effective()) continue; // root without mounts writes anyway
+        }
+        TProxyManager desktop{home, GnomeAndKde(kio)};
+        TBrowserHandOver kdeHandOver{desktop, processes, Hooks(), registry};
+        warnings.clear();
+
+        EXPECT_EQ(kdeHandOver.SetupBrowser(), 2);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(c.browser)) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].contains(c.file)) << warnings[0].toStdString();
+        kdeHandOver.RestoreBrowser();
+        readOnly.reset();
+        EXPECT_EQ(ReadFileBytes(c.file), c.content);
+        EXPECT_EQ(gnome.Snapshot(), kUserGnome);
+        for (const auto& [file, user] :
+             {std::pair{prefs, kUserPrefs}, std::pair{opera, kUserOpera}, std::pair{kio, userKio}})
+            if (file != c.file) EXPECT_EQ(ReadFileBytes(file), user) << file.toStdString();
+    }
+}
+
+// Missing files are nothing to set up: no warning, and no file made for the browser.
+TEST_F(HandOverFixture, MissingBrowserFilesAreLeftMissing) {
+    ASSERT_TRUE(QFile::remove(prefs));
+    ASSERT_TRUE(QFile::remove(opera));
+    // KDE reads its proxy only from kioslaverc: that one is made, and goes again after.
+    const QString kio = dir.filePath(".config/kioslaverc");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(".config")));
+    TProxyManager desktop{home, GnomeAndKde(kio)};
+    TBrowserHandOver kdeHandOver{desktop, processes, Hooks(), registry};
+    ASSERT_EQ(kdeHandOver.SetupBrowser(), 1);
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(ReadFileBytes(kio).contains("ProxyType=1"));
+    kdeHandOver.RestoreBrowser();
+    EXPECT_FALSE(QFile::exists(prefs));
+    EXPECT_FALSE(QFile::exists(opera));
+    EXPECT_FALSE(QFile::exists(kio));
+    EXPECT_EQ(gnome.Snapshot(), kUserGnome);
+}
+
+// A browser that cannot be given back at the end (its file made read-only meanwhile) keeps
+// its backup and flag, so that the next start gives it back rather than forgetting the
+// user's own setting while the browser still points at the relay.
+TEST_F(HandOverFixture, FailedRestoreKeepsTheBackupForTheNextStart) {
+    ASSERT_EQ(handOver.SetupBrowser(), 1);
+    {
+        TReadOnlyFolder readOnly(QFileInfo(prefs).path());
+        if (!readOnly.Effective()) GTEST_SKIP() << "root without mounts writes anyway";
+        EXPECT_TRUE(handOver.RestoreBrowser());
+        EXPECT_EQ(Value("ProxyServerChangedFF"), "1");
+        EXPECT_NE(Value("DefaultProxyServerFF"), "");
+        EXPECT_EQ(Value("ProxyServerChangedOP"), "0"); // the others came back
+        EXPECT_EQ(ReadFileBytes(opera), kUserOpera);
+    }
+    EXPECT_TRUE(handOver.RecoverAfterUncleanEnd());
+    ExpectUserSettings();
+    EXPECT_EQ(Value("ProxyServerChangedFF"), "0");
 }

@@ -3,8 +3,11 @@
 // touches nothing.
 #include "platform/Registry.h"
 #include "platform/SavedState.h"
+#include "settings/ProgramConfig.h"
 #include "support/BrowserSandbox.h"
+#include "support/FakeProxy.h"
 #include "support/FileBytes.h"
+#include "support/TypeScriptServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -58,12 +62,15 @@ protected:
 
     // A copy of the program under a name no other test uses, so that the single-copy rule
     // sees only the copies this test starts.
-    QProcess* Start(const QTemporaryDir& folder) {
+    QProcess* Start(const QTemporaryDir& folder, const char* source = TOLLVANE_EXE,
+                    const QMap<QString, QString>& extraEnv = {}) {
         const QString exe = folder.filePath("tvhandover");
-        if (!QFile::exists(exe)) QFile::copy(TOLLVANE_EXE, exe);
+        if (!QFile::exists(exe)) QFile::copy(source, exe);
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
         program->setProcessEnvironment(env);
         program->start(exe, {});
         programs.push_back(std::move(program));
@@ -172,4 +179,95 @@ TEST_F(HandOverProgram, SecondCopyWarnsAndTouchesNothing) {
     ASSERT_TRUE(first->waitForFinished(10000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     ExpectUserSettings();
+}
+
+// A termination request at any stage ends the program in order: exit code 0, every browser
+// given back, and a settings file that loads whole. The stages: start-up held by a warning,
+// a list download from a service that never answers, a check job against proxies that never
+// answer, and the warning the running program shows (no tray here).
+TEST_F(HandOverProgram, TerminationAtAnyStageEndsInOrder) {
+    fixture::FakeProxy service(fixture::FakeKind::Silent);
+    ASSERT_NE(service.Start(), 0);
+    std::deque<fixture::FakeProxy> stalling;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(stalling.emplace_back(fixture::FakeKind::Silent).Start(), 0);
+    // The checker asks the type script directly before it tries a proxy. Every site is on
+    // loopback; the proxies never pass a request on anyway.
+    fixture::TypeScriptServer script;
+    ASSERT_NE(script.Start(), 0);
+    const QString sites = folderB.filePath("sites.txt");
+    ASSERT_TRUE(WriteFileBytes(sites, "type " + script.Url().toUtf8() +
+                                          " x\nhttp http://127.0.0.1:9/alive alive\n"
+                                          "speed http://127.0.0.1:9/bytes\n"));
+    const auto settings = [](bool vip, std::deque<fixture::FakeProxy>* proxies) {
+        TProgramConfig config(9);
+        config.SetVIP(vip);
+        if (proxies)
+            for (const fixture::FakeProxy& p : *proxies)
+                config.ProxyListUser()->Add("", "", 1, "127.0.0.1", p.Port());
+        return config.SaveToCompressed();
+    };
+    const auto anyHead = [&](const QByteArray&) {
+        for (const fixture::FakeProxy& p : stalling)
+            if (!p.Heads().isEmpty()) return true;
+        return false;
+    };
+    const struct Case {
+        const char* name;
+        QByteArray config;
+        const char* exe;
+        QMap<QString, QString> env;
+        std::function<bool(const QByteArray& stderrSoFar)> reached;
+        int userProxies;
+    } cases[] = {
+        {"start-up warning",
+         "not a settings file",
+         TOLLVANE_EXE,
+         {},
+         [&](const QByteArray&) { return QFile::exists(folderA.filePath("config.cfg.bad")); },
+         0},
+        {"list download",
+         settings(true, nullptr),
+         TOLLVANE_EXE,
+         {{"TOLLVANE_SERVICE_URL", QString("http://") + service.Address()}},
+         [&](const QByteArray&) { return !service.Heads().isEmpty(); },
+         0},
+        {"check job",
+         settings(false, &stalling),
+         CHECKING_PROGRAM,
+         {{"TOLLVANE_CHECK_SITES", sites}},
+         anyHead,
+         3},
+        {"warning while running",
+         settings(false, &stalling),
+         TOLLVANE_EXE,
+         {},
+         // The notice that this desktop has no tray, shown once start-up is over.
+         [](const QByteArray& err) { return err.contains("offers no system tray"); },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(registry);
+        QFile::remove(folderA.filePath("tvhandover"));
+        QFile::remove(folderA.filePath("config.cfg.bad"));
+        ASSERT_TRUE(WriteFileBytes(folderA.filePath("config.cfg"), c.config));
+        QProcess* program = Start(folderA, c.exe, c.env);
+        ASSERT_TRUE(program);
+        QByteArray errors;
+        ASSERT_TRUE(WaitFor([&] {
+            program->waitForReadyRead(10);
+            errors += program->readAllStandardError();
+            return c.reached(errors);
+        })) << errors.constData();
+        QThread::msleep(300); // well inside that stage
+        program->terminate();
+        ASSERT_TRUE(program->waitForFinished(20000));
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
+        ExpectUserSettings();
+        TProgramConfig saved(9);
+        EXPECT_NO_THROW(saved.LoadFromFile(folderA.filePath("config.cfg"), 0));
+        EXPECT_EQ(saved.ProxyListUser()->Count(), c.userProxies);
+    }
 }
