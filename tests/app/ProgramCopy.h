@@ -42,8 +42,6 @@ struct ProgramCopy {
             ASSERT_TRUE(QFile::copy(TOLLVANE_EXE, exe));
         }
         program.setProcessEnvironment(env);
-        // Its complaints (a sanitizer's report among them) show in the test's output.
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(exe, {});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
