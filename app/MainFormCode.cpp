@@ -129,11 +129,11 @@ void TMainForm::FormCreate() {
 // complete, not half-way through it; what start-up waits for (a warning, a list download)
 // is given up, so that complete comes soon.
 void TMainForm::ShutdownRequested() {
+    FExitRequested = true;
     if (FMainMenuReady) {
         ExitClick();
         return;
     }
-    FExitRequested = true;
     SetShutdownBegun(true);
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
 }
@@ -312,8 +312,8 @@ void TMainForm::WarnSaveFailed(const QString& error) {
 void TMainForm::ShowWarningMessage(const QString& message, const QString& link) {
     // Also on stderr, so that a run without a desktop shows why it stopped.
     qWarning().noquote() << message;
-    // Ending was asked for during start-up: nobody waits for a window any more.
-    if (FExitRequested && !FMainMenuReady) return;
+    // Ending was asked for (a logout, a kill): nobody waits for a window any more.
+    if (FExitRequested) return;
     ShowModelWarning(message, link.left(255));
 }
 

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 
 TEST(MainForm, StartsHiddenWithDefaultsAndExitSavesSettings) {
@@ -169,6 +170,29 @@ TEST(MainForm, FullDiskKeepsTheOldSettingsAndWarnsOnce) {
     EXPECT_EQ(left, QStringList{"config.cfg"});
 }
 
+// A termination request once the program is up, on a full disk: the failed save is told on
+// stderr only, as no one is left to close a window (the end would wait for a click for ever).
+TEST(MainForm, TerminationOnAFullDiskShowsNoWindow) {
+    QTemporaryDir dir;
+    WarningLog warnings;
+    const QString folder = dir.filePath("disk");
+    TFullDisk disk(folder, 8 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    TMainForm form(folder);
+    ASSERT_TRUE(form.MainMenuReady());
+    for (int i = 0; i < 3000; ++i)
+        form.ProgramConfig()->ProxyList()->Add(
+            "", "", 1, QString("10.9.%1.%2").arg(i / 250).arg(i % 250), 1024 + i);
+    disk.Fill();
+    ::raise(SIGTERM);
+    EXPECT_TRUE(WaitFor([] {
+        QCoreApplication::processEvents();
+        return ShutdownBegun();
+    }));
+    EXPECT_TRUE(warnings.messages.filter("could not be saved").isEmpty());
+    SetShutdownBegun(false);
+}
+
 // A termination request (a logout) on a full disk: the save at the end fails, and the
 // program still ends at once, telling of it on stderr, with the old settings file whole.
 TEST(Program, TerminationOnAFullDiskEndsWithoutWaitingForTheUser) {
@@ -182,14 +206,20 @@ TEST(Program, TerminationOnAFullDiskEndsWithoutWaitingForTheUser) {
     old.SetCustomURL("http://old.example/list.txt");
     old.SaveToFile(copy.File("config.cfg"), TMainForm::kSettingsKey);
     const QByteArray oldBytes = ReadAll(copy.File("config.cfg"));
-    disk.Fill();
     QFile::remove(TRegistry::DefaultFileName());
     copy.program.setProcessChannelMode(QProcess::MergedChannels);
     copy.Start();
-    // Start-up is over once the update schedule is written.
-    ASSERT_TRUE(WaitFor(
-        [] { return ReadAll(TRegistry::DefaultFileName()).contains("NextVersionCheckDate"); }));
+    // Start-up is over once it has said that there is no tray here; the disk fills up after
+    // it, so the first failed save is the one at the end, with the menu up.
+    QByteArray output;
+    ASSERT_TRUE(WaitFor([&] {
+        copy.program.waitForReadyRead(20);
+        output += copy.program.readAll();
+        return output.contains("offers no system tray");
+    }));
+    disk.Fill();
     copy.TerminateInOrder();
-    EXPECT_TRUE(copy.program.readAll().contains("The settings could not be saved ("));
+    output += copy.program.readAll();
+    EXPECT_TRUE(output.contains("The settings could not be saved (")) << output.toStdString();
     EXPECT_EQ(ReadAll(copy.File("config.cfg")), oldBytes);
 }
