@@ -23,7 +23,7 @@ QByteArray QuotedName(const QString& name) {
 // Every line, whatever ended it (CR, LF or CR LF), gets CR LF; so does a last line without
 // a line end.
 TPrefsText::TPrefsText(const QByteArray& content)
-    : FIsText(content.isValidUtf8() && !content.contains('\0')) {
+    : FIsText(IsUtf8Text(content)) {
     qsizetype start = 0;
     while (start < content.size()) {
         qsizetype end = start;
@@ -46,10 +46,7 @@ TPrefsText TPrefsText::Load(const QString& fileName) {
 // Firefox writes its preferences as UTF-8 text. Anything else, as it was read, is no prefs.js
 // we understand, and what we saved of it could not be written back byte for byte.
 void TPrefsText::Save(const QString& fileName) const {
-    if (!FIsText)
-        throw EStreamError(
-            QStringLiteral("%1 is not a text file; it was left as it is.").arg(fileName));
-    WriteFileAtomically(fileName, FText);
+    WriteTextFileAtomically(fileName, FText, FIsText);
 }
 
 qsizetype TPrefsText::FindName(const QString& name) const {

@@ -39,3 +39,14 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content) {
     if (existed) file.setPermissions(permissions);
     if (!file.commit()) Fail(fileName, file.errorString());
 }
+
+bool IsUtf8Text(const QByteArray& bytes) {
+    return bytes.isValidUtf8() && !bytes.contains('\0');
+}
+
+void WriteTextFileAtomically(const QString& fileName, const QByteArray& content, bool readAsText) {
+    if (!readAsText)
+        throw EStreamError(
+            QStringLiteral("%1 is not a text file; it was left as it is.").arg(fileName));
+    WriteFileAtomically(fileName, content);
+}

@@ -34,11 +34,6 @@ QByteArray KeyValue(const QByteArray& line) {
     return line.mid(line.indexOf('=') + 1).trimmed();
 }
 
-// Valid UTF-8 without NUL bytes: what an INI file of a browser or a desktop holds.
-bool IsText(const QByteArray& utf8) {
-    return utf8.isValidUtf8() && !utf8.contains('\0');
-}
-
 QByteArray KeyLine(const QString& key, const QString& value) {
     return key.toUtf8() + '=' + value.toUtf8();
 }
@@ -64,7 +59,7 @@ void TIniFile::Load() const {
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray raw = file.readAll();
     const QByteArray all = Decode(raw);
-    FText = IsText(all) && Encode(all) == raw;
+    FText = IsUtf8Text(all) && Encode(all) == raw;
     qsizetype start = 0;
     while (start < all.size()) {
         const qsizetype nl = all.indexOf('\n', start);
@@ -86,13 +81,10 @@ void TIniFile::Load() const {
 }
 
 void TIniFile::Save() const {
-    if (!FText)
-        throw EStreamError(
-            QStringLiteral("%1 is not a text file; it was left as it is.").arg(FFileName));
     QByteArray all;
     for (const Line& line : FLines)
         all += line.text + line.end;
-    WriteFileAtomically(FFileName, Encode(all));
+    WriteTextFileAtomically(FFileName, Encode(all), FText);
 }
 
 // The lines are handled as UTF-8; a file that came as UTF-16 goes back as UTF-16, and a
